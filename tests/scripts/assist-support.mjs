@@ -1,0 +1,60 @@
+// Helpers shared by the assist script tests: run the scripts the way the shell does
+// (trimmed text + "(" + JSON + ")", returned as JSON text, no user gesture) and open
+// fixture pages at WhatsApp Web's origin.
+
+import { cdpEvaluate, loadScript, openPage, WHATSAPP_ORIGIN } from './support/browser.mjs';
+
+export const PAGE_URL = `${WHATSAPP_ORIGIN}/`;
+
+const scripts = new Map();
+function script(name) {
+  if (!scripts.has(name)) scripts.set(name, loadScript(name).trim());
+  return scripts.get(name);
+}
+
+// The nine-member object the command always sends.
+export function assistArgument(members = {}) {
+  return {
+    action: 'snapshot',
+    key: '',
+    id: '',
+    text: '',
+    items: [],
+    file: null,
+    observeAudio: false,
+    resolveContactNumber: true,
+    language: 'zh',
+    ...members,
+  };
+}
+
+async function evaluateScript(page, name, argument) {
+  const text = await cdpEvaluate(page, `JSON.stringify(${script(name)}(${JSON.stringify(argument)}))`);
+  return JSON.parse(text);
+}
+
+export function assist(page, members) {
+  return evaluateScript(page, 'assist.js', assistArgument(members));
+}
+
+export function status(page, { key = '', id = '', text = '' } = {}) {
+  return evaluateScript(page, 'status.js', { key, id, text });
+}
+
+export function snapshot(page, members = {}) {
+  return assist(page, { action: 'snapshot', ...members });
+}
+
+// Reads a page value without granting user activation.
+export function read(page, expression) {
+  return cdpEvaluate(page, `JSON.stringify(${expression})`).then((text) => (text === undefined ? undefined : JSON.parse(text)));
+}
+
+export function openWhatsApp(browser, html, { url = PAGE_URL, clock, routes = {}, viewport } = {}) {
+  return openPage(browser, {
+    url,
+    clock,
+    contextOptions: viewport ? { viewport } : {},
+    routes: { [url]: { body: html }, ...routes },
+  });
+}

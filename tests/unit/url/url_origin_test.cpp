@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "url/url.hpp"
+
+namespace {
+
+struct OriginCase {
+  const char* input;
+  const char* origin;
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.input; }
+
+// Suite names carry "url" in lower case so that `ctest -R url` selects them.
+class url_origin : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(url_origin, Serialises) {
+  const auto url = quorin::url::parse(GetParam().input);
+  ASSERT_TRUE(url) << GetParam().input;
+  EXPECT_EQ(url->origin(), GetParam().origin) << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, url_origin,
+    testing::Values(
+        OriginCase{"https://erp.quorin.example/whatsapp?x#y", "https://erp.quorin.example"},
+        OriginCase{"https://erp.quorin.example:443/", "https://erp.quorin.example"},
+        OriginCase{"https://erp.quorin.example:8443/", "https://erp.quorin.example:8443"},
+        OriginCase{"http://erp.quorin.example:80/", "http://erp.quorin.example"},
+        OriginCase{"HTTPS://ERP.Quorin.Example/", "https://erp.quorin.example"},
+        OriginCase{"https://user:pw@erp.quorin.example/", "https://erp.quorin.example"},
+        OriginCase{"https://[::1]:8080/", "https://[::1]:8080"},
+        OriginCase{"https://[0:0:0:0:0:0:0:1]/", "https://[::1]"},
+        OriginCase{"blob:https://erp.quorin.example/0b6f-41", "https://erp.quorin.example"},
+        OriginCase{"blob:https://erp.quorin.example:8443/0b6f", "https://erp.quorin.example:8443"},
+        OriginCase{"blob:data:text/plain,hi", "null"},
+        OriginCase{"blob:ftp://erp.quorin.example/x", "null"},
+        OriginCase{"blob:not-a-url", "null"},
+        OriginCase{"data:text/html,<p>hi", "null"},
+        OriginCase{"about:blank", "null"},
+        OriginCase{"javascript:alert(1)", "null"},
+        OriginCase{"file:///C:/x", "null"},
+        OriginCase{"quorin://erp.quorin.example/", "null"}));
+
+TEST(url_accessors, PortAndUserInfo) {
+  const auto url = quorin::url::parse("https://a:b@erp.quorin.example:8443/p");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->port(), "8443");
+  EXPECT_EQ(url->port_number(), 8443);
+  EXPECT_EQ(url->username(), "a");
+  EXPECT_EQ(url->password(), "b");
+  EXPECT_EQ(url->scheme(), "https");
+  EXPECT_EQ(url->protocol(), "https:");
+
+  const auto def = quorin::url::parse("https://erp.quorin.example:443/p");
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->port(), "");
+  EXPECT_FALSE(def->port_number());
+}
+
+TEST(url_parse, MalformedUtf8IsReadAsReplacementCharacter) {
+  // A lone continuation byte, a truncated sequence and an overlong encoding.
+  const auto url = quorin::url::parse("https://erp.quorin.example/\x80\xE2\x82/\xC0\xAF?\xFF#\xED\xA0\x80");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->pathname(), "/%EF%BF%BD%EF%BF%BD/%EF%BF%BD%EF%BF%BD");
+  EXPECT_EQ(url->search(), "?%EF%BF%BD");
+  EXPECT_EQ(url->hash(), "#%EF%BF%BD%EF%BF%BD%EF%BF%BD");
+  EXPECT_FALSE(quorin::url::parse("https://\xFF/"));
+}
+
+TEST(url_parse, BaseAsText) {
+  const auto url = quorin::url::parse("../x?q", std::string_view("https://erp.quorin.example/a/b/c"));
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->href(), "https://erp.quorin.example/a/x?q");
+  EXPECT_FALSE(quorin::url::parse("x", std::string_view("not a url")));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency on a fresh Debian 12 machine. Idempotent: packages
+# already present are skipped, so a second run costs only the dpkg query.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libsecret-1-dev libcurl4-openssl-dev libasio-dev
+  nlohmann-json3-dev libsimdjson-dev libidn2-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools iproute2 util-linux openssl
+  ca-certificates chromium imagemagick x11-apps procps psmisc
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# The base image ships Node.js with npm; Debian's own pair only where neither is present.
+command -v npm >/dev/null || missing+=(nodejs npm)
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -d node_modules/playwright-core ] || ! npm ls --silent >/dev/null 2>&1; then
+  npm ci --no-audit --no-fund --silent 2>/dev/null || npm install --no-audit --no-fund --silent
+fi

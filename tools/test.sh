@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the main build (unit, page-script and
+# end-to-end tests), the unit tests again under ASan+UBSan and under TSan, and a bounded fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash tools/install-deps.sh
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+
+step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_WERROR=ON -DQUORIN_SANITIZE=ON \
+  -DQUORIN_BUILD_SHELL=OFF -DQUORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+
+step "unit tests under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_WERROR=ON -DQUORIN_TSAN=ON \
+  -DQUORIN_BUILD_SHELL=OFF -DQUORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan -L unit --output-on-failure -j "$jobs"
+
+step "URL parser fuzzing (bounded)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORIN_FUZZ=ON \
+  -DQUORIN_BUILD_SHELL=OFF -DQUORIN_BUILD_TESTS=OFF -DQUORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+fuzz_corpus=$(mktemp -d)
+cp -r fuzz/corpus/url/. "$fuzz_corpus/"
+build-fuzz/fuzz/url_fuzz -max_total_time="${QUORIN_FUZZ_SECONDS:-60}" -print_final_stats=1 "$fuzz_corpus" 2>&1 | tail -n 12
+rm -rf "$fuzz_corpus"
+
+step "all tests (unit, page scripts, end to end)"
+ctest --test-dir build --output-on-failure -j "$jobs"
