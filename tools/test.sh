@@ -28,11 +28,13 @@ ctest --test-dir build-tsan -L unit --output-on-failure -j "$jobs"
 step "URL parser fuzzing (bounded)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORIN_FUZZ=ON \
   -DQUORIN_BUILD_SHELL=OFF -DQUORIN_BUILD_TESTS=OFF -DQUORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs"
-fuzz_corpus=$(mktemp -d)
-cp -r fuzz/corpus/url/. "$fuzz_corpus/"
-build-fuzz/fuzz/url_fuzz -max_total_time="${QUORIN_FUZZ_SECONDS:-60}" -print_final_stats=1 "$fuzz_corpus" 2>&1 | tail -n 12
-rm -rf "$fuzz_corpus"
+# Only the fuzz target: the rest of the tree uses C++20 coroutines, which clang 14 lacks.
+cmake --build build-fuzz -j "$jobs" --target url_fuzz
+# New inputs go to the scratch folder listed first; the committed seeds stay as they are.
+fuzz_scratch=$(mktemp -d)
+build-fuzz/fuzz/url_fuzz -max_total_time="${QUORIN_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+  "$fuzz_scratch" fuzz/corpus/url 2>&1 | tail -n 12
+rm -rf "$fuzz_scratch"
 
 step "all tests (unit, page scripts, end to end)"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "url/internal.hpp"
 
@@ -19,12 +20,13 @@ constexpr std::array<std::uint8_t, 128> make_table() {
     for (char c : chars) t[static_cast<unsigned char>(c)] |= mask;
   };
   const std::uint8_t frag_up = bit(EncodeSet::Fragment);
-  const std::uint8_t query_up = static_cast<std::uint8_t>(bit(EncodeSet::Query) | bit(EncodeSet::SpecialQuery) |
-                                                          bit(EncodeSet::Path) | bit(EncodeSet::Userinfo) |
-                                                          bit(EncodeSet::Component));
+  const std::uint8_t query_up =
+      static_cast<std::uint8_t>(bit(EncodeSet::Query) | bit(EncodeSet::SpecialQuery) | bit(EncodeSet::Path) |
+                                bit(EncodeSet::Userinfo) | bit(EncodeSet::Component));
   const std::uint8_t path_up =
       static_cast<std::uint8_t>(bit(EncodeSet::Path) | bit(EncodeSet::Userinfo) | bit(EncodeSet::Component));
-  const std::uint8_t userinfo_up = static_cast<std::uint8_t>(bit(EncodeSet::Userinfo) | bit(EncodeSet::Component));
+  const std::uint8_t userinfo_up =
+      static_cast<std::uint8_t>(bit(EncodeSet::Userinfo) | bit(EncodeSet::Component));
   add(" \"<>`", frag_up);
   add(" \"#<>", query_up);
   add("'", bit(EncodeSet::SpecialQuery));
@@ -75,14 +77,31 @@ std::size_t utf8_sequence(std::string_view in, std::size_t i, std::size_t& bad) 
 
 bool is_forbidden_host(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
   }
 }
-bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c <= 0x1f || c == '%' || c == 0x7f; }
+bool is_forbidden_domain(unsigned char c) {
+  return is_forbidden_host(c) || c <= 0x1f || c == '%' || c == 0x7f;
+}
 
 std::string percent_decode(std::string_view in) {
   std::string out;
@@ -147,7 +166,8 @@ std::optional<std::string> parse_ipv4(std::string_view s) {
   std::size_t start = 0;
   while (true) {
     const auto dot = s.find('.', start);
-    const std::string_view part = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (count == 4) return std::nullopt;
     if (!parse_ipv4_number(part, nums[count])) return std::nullopt;
     ++count;

@@ -1,6 +1,7 @@
 #include "url/url.hpp"
 
 #include <array>
+#include <utility>
 
 #include "url/internal.hpp"
 
@@ -20,8 +21,8 @@ struct SpecialScheme {
   std::string_view name;
   int port;  // -1: none (file)
 };
-constexpr std::array<SpecialScheme, 6> kSpecial{{
-    {"ftp", 21}, {"file", -1}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
+constexpr std::array<SpecialScheme, 6> kSpecial{
+    {{"ftp", 21}, {"file", -1}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
 
 const SpecialScheme* find_special(std::string_view scheme) {
   for (const auto& s : kSpecial)
@@ -94,9 +95,26 @@ class Parser {
 
  private:
   enum class State {
-    SchemeStart, Scheme, NoScheme, SpecialRelativeOrAuthority, PathOrAuthority, Relative,
-    RelativeSlash, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host, Port,
-    File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment
+    SchemeStart,
+    Scheme,
+    NoScheme,
+    SpecialRelativeOrAuthority,
+    PathOrAuthority,
+    Relative,
+    RelativeSlash,
+    SpecialAuthoritySlashes,
+    SpecialAuthorityIgnoreSlashes,
+    Authority,
+    Host,
+    Port,
+    File,
+    FileSlash,
+    FileHost,
+    PathStart,
+    Path,
+    OpaquePath,
+    Query,
+    Fragment
   };
 
   int at(std::ptrdiff_t i) const {
@@ -133,12 +151,18 @@ class Parser {
     auto host = detail::parse_host(text, !url_.special_);
     if (!host) return false;
     switch (host->type) {
-      case detail::HostType::Domain: url_.host_kind_ = Url::HostKind::Domain; break;
+      case detail::HostType::Domain:
+        url_.host_kind_ = Url::HostKind::Domain;
+        break;
       case detail::HostType::Opaque:
         url_.host_kind_ = host->text.empty() ? Url::HostKind::Empty : Url::HostKind::Opaque;
         break;
-      case detail::HostType::Ipv4: url_.host_kind_ = Url::HostKind::Ipv4; break;
-      case detail::HostType::Ipv6: url_.host_kind_ = Url::HostKind::Ipv6; break;
+      case detail::HostType::Ipv4:
+        url_.host_kind_ = Url::HostKind::Ipv4;
+        break;
+      case detail::HostType::Ipv6:
+        url_.host_kind_ = Url::HostKind::Ipv6;
+        break;
     }
     url_.host_ = std::move(host->text);
     return true;
@@ -184,8 +208,9 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::Scheme:
-        if (c != kEof && (detail::is_ascii_alpha(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c)) ||
-                          c == '+' || c == '-' || c == '.')) {
+        if (c != kEof &&
+            (is_ascii_alpha(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c)) ||
+             c == '+' || c == '-' || c == '.')) {
           buffer.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
         } else if (c == ':') {
           set_scheme(std::move(buffer));
@@ -410,11 +435,13 @@ std::optional<Url> Parser::run() {
           if (base_ && base_->scheme_ == "file") {
             url_.host_ = base_->host_;
             url_.host_kind_ = base_->host_kind_;
-            const std::string_view rest = c == kEof ? std::string_view{} : in_.substr(static_cast<std::size_t>(p_));
+            const std::string_view rest =
+                c == kEof ? std::string_view{} : in_.substr(static_cast<std::size_t>(p_));
             if (!starts_with_drive_letter(rest)) {
               // The base's first segment, when it is a normalised drive letter.
               const std::string& bp = base_->path_;
-              if (bp.size() >= 3 && bp[0] == '/' && is_normalized_drive_letter(std::string_view(bp).substr(1, 2)) &&
+              if (bp.size() >= 3 && bp[0] == '/' &&
+                  is_normalized_drive_letter(std::string_view(bp).substr(1, 2)) &&
                   (bp.size() == 3 || bp[3] == '/'))
                 url_.path_ = bp.substr(0, 3);
             }
