@@ -146,6 +146,158 @@
   const VIDEO_PLACEHOLDER = '[视频]';
 
   // ---------------------------------------------------------------------------
+  // Element index.
+  //
+  // The snapshot asks every row for its elements of several selector sets. Native
+  // matching of a long selector list costs the same per element whether asked per row
+  // or for the whole panel, so each node is queried once with a short prefilter (every
+  // selector of the sets needs one of these attributes, tags or classes) and the sets are
+  // matched in script against the attributes read once per element. The index is only
+  // valid while the page does not change except by removals (removed elements are
+  // skipped through isConnected); the prelude and the snapshot use it, everything else
+  // queries the DOM directly.
+  // ---------------------------------------------------------------------------
+
+  const SIMPLE_SELECTOR =
+    /^([a-z][a-z0-9-]*)?(?:\.([A-Za-z_][\w-]*))?(?:\[([a-z][a-z0-9-]*)(?:([\^*]?=)"([^"\\]*)"(\s+i)?)?\])?$/;
+
+  function asciiLower(value) {
+    return value.replace(/[A-Z]+/g, (letters) => letters.toLowerCase());
+  }
+
+  function compileSelector(selector) {
+    const match = SIMPLE_SELECTOR.exec(selector.trim());
+    if (!match || !(match[1] || match[2] || match[3])) return null;
+    const [, tag, className, attribute, operator, rawValue, insensitive] = match;
+    const value = insensitive ? asciiLower(rawValue) : rawValue;
+    return {
+      key: attribute ? `[${attribute}]` : className ? `.${className}` : tag,
+      // `keyed` is what the key gives for the element: the attribute's value, or
+      // whether the class or tag is there.
+      test(element, keyed) {
+        if (tag && element.localName !== tag) return false;
+        if (className && !element.classList.contains(className)) return false;
+        if (!attribute) return true;
+        let actual = keyed;
+        if (!operator) return true;
+        if (insensitive) actual = asciiLower(actual);
+        if (operator === '=') return actual === value;
+        if (value === '') return false;
+        return operator === '^=' ? actual.startsWith(value) : actual.includes(value);
+      },
+    };
+  }
+
+  function compileSets(selectors) {
+    const sets = [];
+    for (const selector of selectors) {
+      const parts = selector.split(',').map(compileSelector);
+      if (parts.every(Boolean)) sets.push({ selector, parts });
+    }
+    return sets;
+  }
+
+  const INDEXED_SETS = compileSets([
+    ...new Set([
+      voiceSelector,
+      videoSelector,
+      viewOnceSelector,
+      quoteSelector,
+      bodySelector,
+      noteSelector,
+      TEXT_EXCLUDED_SELECTOR,
+    ]),
+  ]);
+
+  let elementIndex = null;
+
+  function createElementIndex(sets) {
+    const bySelector = new Map(sets.map((set, position) => [set.selector, position]));
+    // Tests grouped by prefilter key, so an element is only tested against the
+    // selectors whose attribute, class or tag it has.
+    const byKey = new Map();
+    sets.forEach((set, position) => {
+      for (const part of set.parts) {
+        if (!byKey.has(part.key)) byKey.set(part.key, []);
+        byKey.get(part.key).push({ bit: 1 << position, part });
+      }
+    });
+    const keys = [...byKey].map(([key, tests]) => {
+      const probe = key[0] === '['
+        ? ((name) => (element) => element.getAttribute(name))(key.slice(1, -1))
+        : key[0] === '.'
+          ? ((name) => (element) => element.classList.contains(name) || null)(key.slice(1))
+          : ((name) => (element) => element.localName === name || null)(key);
+      return { probe, tests };
+    });
+    const prefilter = [...byKey.keys()].join(',');
+    const contents = new Map();
+    const classes = new Map();
+    let changed = false;
+
+    function classify(element) {
+      let mask = 0;
+      for (const { probe, tests } of keys) {
+        const keyed = probe(element);
+        if (keyed === null) continue;
+        for (const { bit, part } of tests) {
+          if (!(mask & bit) && part.test(element, keyed)) mask |= bit;
+        }
+      }
+      return mask;
+    }
+
+    function contentsOf(node) {
+      let lists = contents.get(node);
+      if (!lists) {
+        lists = sets.map(() => []);
+        for (const element of node.querySelectorAll(prefilter)) {
+          let mask = classes.get(element);
+          if (mask === undefined) {
+            mask = classify(element);
+            classes.set(element, mask);
+          }
+          for (let position = 0; mask; position += 1, mask >>= 1) {
+            if (mask & 1) lists[position].push(element);
+          }
+        }
+        contents.set(node, lists);
+      }
+      return lists;
+    }
+
+    return {
+      // Elements under node matching selector, in document order (not to be modified);
+      // null for a selector outside the index.
+      all(node, selector) {
+        const position = bySelector.get(selector);
+        if (position === undefined) return null;
+        const list = contentsOf(node)[position];
+        return changed ? list.filter((element) => element.isConnected) : list;
+      },
+      removed() {
+        changed = true;
+      },
+    };
+  }
+
+  function removeElement(element) {
+    element.remove();
+    if (elementIndex) elementIndex.removed();
+  }
+
+  function queryAll(root, selector) {
+    const indexed = elementIndex && elementIndex.all(root, selector);
+    return indexed || Array.from(root.querySelectorAll(selector));
+  }
+
+  function queryFirst(root, selector) {
+    if (!elementIndex) return root.querySelector(selector);
+    const indexed = elementIndex.all(root, selector);
+    return indexed ? indexed[0] || null : root.querySelector(selector);
+  }
+
+  // ---------------------------------------------------------------------------
   // Shared routines.
   // ---------------------------------------------------------------------------
 
@@ -190,8 +342,9 @@
     return false;
   }
 
-  function sourceText(element, formatted = true) {
-    if (!element.querySelector(noteSelector)) {
+  // `noteFree` is the caller's knowledge that the element holds no translation note.
+  function sourceText(element, formatted = true, noteFree = false) {
+    if (noteFree || !queryFirst(element, noteSelector)) {
       const rendered = formatted ? element.innerText : '';
       return (rendered || element.textContent || '').trim();
     }
@@ -201,70 +354,82 @@
   }
 
   function findQuote(element) {
-    const marker = element.querySelector(quoteSelector);
+    const marker = queryFirst(element, quoteSelector);
     if (!marker) return null;
     const box = marker.closest(QUOTE_BOX_SELECTOR);
     if (box && box !== element && element.contains(box)) return box;
     return marker;
   }
 
-  // Texts of the elements that are not nested in another listed element, one per line.
-  function readElements(elements) {
-    const listed = new Set(elements);
+  // Texts of the elements (all inside root) that are not nested in another listed
+  // element, one per line.
+  function readElements(root, elements, noteFree) {
+    const listed = elements.length > 1 ? new Set(elements) : null;
     const texts = [];
     for (const element of elements) {
       let nested = false;
-      for (let up = element.parentElement; up; up = up.parentElement) {
+      for (let up = element.parentElement; listed && up && up !== root; up = up.parentElement) {
         if (listed.has(up)) {
           nested = true;
           break;
         }
       }
       if (nested) continue;
-      const text = sourceText(element);
+      const text = sourceText(element, true, noteFree);
       if (text) texts.push(text);
     }
     return texts.join('\n');
   }
 
+  // Whether element lies inside one of the containers (all under root) or inside an
+  // element above root that matches selector; `rootInside` is root.closest(selector).
+  function insideAny(element, containers, rootInside) {
+    return Boolean(rootInside) || containers.some((container) => container.contains(element));
+  }
+
   function readParts(element, quote) {
+    const notes = queryAll(element, noteSelector);
+    const inNote = element.closest(noteSelector);
+    const noteFree = notes.length === 0 && !inNote;
+    const excluded = queryAll(element, TEXT_EXCLUDED_SELECTOR);
+    const inExcluded = element.closest(TEXT_EXCLUDED_SELECTOR);
     const outside = (candidate) =>
-      !candidate.closest(noteSelector) &&
+      !insideAny(candidate, notes, inNote) &&
       !(quote && (quote.contains(candidate) || candidate.contains(quote)));
 
     const bodies = [];
-    for (const candidate of element.querySelectorAll(bodySelector)) {
-      if (outside(candidate) && !candidate.closest(TEXT_EXCLUDED_SELECTOR)) bodies.push(candidate);
+    for (const candidate of queryAll(element, bodySelector)) {
+      if (outside(candidate) && !insideAny(candidate, excluded, inExcluded)) bodies.push(candidate);
     }
-    let text = readElements(bodies);
+    let text = readElements(element, bodies, noteFree);
     if (!text) {
       const spans = [];
       for (const candidate of element.querySelectorAll(TEXT_FALLBACK_SELECTOR)) {
         if (outside(candidate)) spans.push(candidate);
       }
-      text = readElements(spans);
+      text = readElements(element, spans, noteFree);
     }
 
     let quoted = '';
-    if (quote && !quote.matches(viewOnceSelector) && !quote.querySelector(viewOnceSelector)) {
+    if (quote && !quote.matches(viewOnceSelector) && !queryFirst(quote, viewOnceSelector)) {
       const parts = [];
       for (const candidate of quote.querySelectorAll(QUOTED_TEXT_SELECTOR)) {
         if (!candidate.closest(noteSelector)) parts.push(candidate);
       }
-      quoted = readElements(parts);
+      quoted = readElements(quote, parts, noteFree);
       if (!quoted) {
         let last = null;
         for (const candidate of quote.querySelectorAll(QUOTED_FALLBACK_SELECTOR)) {
           if (!candidate.closest(noteSelector) && !candidate.querySelector('[dir]')) last = candidate;
         }
-        quoted = last ? sourceText(last) : '';
+        quoted = last ? sourceText(last, true, noteFree) : '';
       }
     }
     return { text, quoted };
   }
 
   function ownElement(row, selector) {
-    for (const element of row.node.querySelectorAll(selector)) {
+    for (const element of queryAll(row.node, selector)) {
       if (!row.quote || !row.quote.contains(element)) return element;
     }
     return null;
@@ -432,6 +597,8 @@
     const rows = [];
     const atNode = new Map();
     const below = new Map();
+    let wireRows = 0;
+    let moves = 0;
 
     function mark(row, index) {
       if (!atNode.has(row.node)) atNode.set(row.node, index);
@@ -443,13 +610,24 @@
 
     return {
       rows,
+      addWire(row) {
+        rows.push(row);
+        wireRows += 1;
+        mark(row, rows.length - 1);
+      },
       add(row) {
         rows.push(row);
         mark(row, rows.length - 1);
       },
+      // Wire rows and visible rows are each collected in document order; only a mix of
+      // both, or a node taken over, can leave the list out of order.
+      needsSorting() {
+        return moves > 0 || (wireRows > 0 && wireRows < rows.length);
+      },
       // Marks for a node a row took over; earlier marks stay valid because every element
       // they cover lies inside the new node.
       moved(row) {
+        moves += 1;
         mark(row, rows.indexOf(row));
       },
       related(element) {
@@ -479,7 +657,7 @@
       if (related) {
         if (
           candidate.contains(related.node) &&
-          candidate.querySelector(voiceSelector) &&
+          queryFirst(candidate, voiceSelector) &&
           (!ownElement(related, voiceSelector) || !related.node.matches(MESSAGE_SIDE_SELECTOR))
         ) {
           // The voice player sits outside the element that carries the id: take the bubble.
@@ -505,7 +683,7 @@
         outbound ||
         Boolean(candidate.closest('.message-in')) ||
         (reducedLabel !== '' && labels.some((label) => reduceLabel(label) === reducedLabel)) ||
-        Boolean(senderElement && candidate.querySelector(bodySelector)) ||
+        Boolean(senderElement && queryFirst(candidate, bodySelector)) ||
         (chat.label !== '' && (senderLine.includes(chat.label) || ownLabel.startsWith(chat.label)));
       if (!message) continue;
 
@@ -516,7 +694,7 @@
       const seen = baseCounts.get(base) || 0;
       baseCounts.set(base, seen + 1);
       let id = `visible-${base}-${seen}`;
-      if (!stableId && candidate.querySelector(voiceSelector)) {
+      if (!stableId && queryFirst(candidate, voiceSelector)) {
         // A voice message's timer text changes while it plays; keep its first id.
         id = voiceKeys.ids.get(candidate) || id;
         voiceKeys.ids.set(candidate, id);
@@ -557,16 +735,22 @@
       window.__velmarVoiceKeys = { key: chat.chatKey, ids: new WeakMap() };
     }
 
+    // Nothing below changes the page until the snapshot's note clean-up.
+    elementIndex = createElementIndex(INDEXED_SETS);
     const index = rowIndex(panel);
     for (const row of wireRows) {
       if (chat.jid && row.jid !== chat.jid) continue;
       row.quote = findQuote(row.node);
-      index.add(row);
+      index.addWire(row);
     }
     collectVisibleRows(panel, index, chat);
 
-    const positions = documentPositions(panel);
-    chat.rows = index.rows.slice().sort((a, b) => positions.get(a.node) - positions.get(b.node));
+    chat.rows = index.rows;
+    if (index.needsSorting()) {
+      const positions = documentPositions(panel);
+      chat.rows = index.rows.slice().sort((a, b) => positions.get(a.node) - positions.get(b.node));
+    }
+    if (args.action !== 'snapshot') elementIndex = null;
     return chat;
   }
 
@@ -837,10 +1021,12 @@
   }
 
   function annotationFor(row, part, source) {
-    const note = row.node.querySelector(`[data-velmar-translation="${part}"]`);
+    const note = queryAll(row.node, noteSelector).find(
+      (element) => element.getAttribute('data-velmar-translation') === part,
+    );
     if (!note) return undefined;
     if ((note.getAttribute('data-velmar-source') || '') !== source) {
-      note.remove();
+      removeElement(note);
       return undefined;
     }
     return note.getAttribute('data-velmar-stamp') || '';
@@ -875,7 +1061,7 @@
     const { panel } = chat;
 
     for (const note of panel.querySelectorAll(noteSelector)) {
-      if (!observeAudio || note.getAttribute('data-velmar-language') !== language) note.remove();
+      if (!observeAudio || note.getAttribute('data-velmar-language') !== language) removeElement(note);
     }
 
     const view = viewBounds(panel, chat.header);
@@ -963,6 +1149,14 @@
 
     const chat = prelude();
     if (!chat) return { status: 'no-chat' };
+    try {
+      return chatAction(action, chat);
+    } finally {
+      elementIndex = null;
+    }
+  }
+
+  function chatAction(action, chat) {
     if (!chat.jid && !chat.label) return { status: 'no-chat' };
     if (action !== 'snapshot' && args.key !== chat.chatKey) return { status: 'chat-changed' };
 
