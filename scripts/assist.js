@@ -222,28 +222,38 @@
         byKey.get(part.key).push({ bit: 1 << position, part });
       }
     });
-    const keys = [...byKey].map(([key, tests]) => {
-      const probe = key[0] === '['
-        ? ((name) => (element) => element.getAttribute(name))(key.slice(1, -1))
-        : key[0] === '.'
-          ? ((name) => (element) => element.classList.contains(name) || null)(key.slice(1))
-          : ((name) => (element) => element.localName === name || null)(key);
-      return { probe, tests };
-    });
+    const attributeKeys = new Map();
+    const classKeys = [];
+    const tagKeys = new Map();
+    for (const [key, tests] of byKey) {
+      if (key[0] === '[') attributeKeys.set(key.slice(1, -1), tests);
+      else if (key[0] === '.') classKeys.push([key.slice(1), tests]);
+      else tagKeys.set(key, tests);
+    }
     const prefilter = [...byKey.keys()].join(',');
     const contents = new Map();
     const classes = new Map();
     let changed = false;
 
+    // One attribute-name read per element, then only the keys it has.
     function classify(element) {
       let mask = 0;
-      for (const { probe, tests } of keys) {
-        const keyed = probe(element);
-        if (keyed === null) continue;
+      const apply = (tests, keyed) => {
         for (const { bit, part } of tests) {
           if (!(mask & bit) && part.test(element, keyed)) mask |= bit;
         }
+      };
+      for (const name of element.getAttributeNames()) {
+        const tests = attributeKeys.get(name);
+        if (tests) apply(tests, element.getAttribute(name));
+        if (name === 'class') {
+          for (const [className, classTests] of classKeys) {
+            if (element.classList.contains(className)) apply(classTests, true);
+          }
+        }
       }
+      const tagTests = tagKeys.get(element.localName);
+      if (tagTests) apply(tagTests, true);
       return mask;
     }
 
@@ -600,8 +610,11 @@
     let wireRows = 0;
     let moves = 0;
 
+    const positions = new Map();
+
     function mark(row, index) {
-      if (!atNode.has(row.node)) atNode.set(row.node, index);
+      const known = atNode.get(row.node);
+      if (known === undefined || index < known) atNode.set(row.node, index);
       for (let up = row.node.parentElement; up && up !== panel.parentElement; up = up.parentElement) {
         if (below.has(up)) break; // marked by an earlier row, whose index is lower
         below.set(up, index);
@@ -611,11 +624,11 @@
     return {
       rows,
       addWire(row) {
-        rows.push(row);
         wireRows += 1;
-        mark(row, rows.length - 1);
+        this.add(row);
       },
       add(row) {
+        positions.set(row, rows.length);
         rows.push(row);
         mark(row, rows.length - 1);
       },
@@ -628,7 +641,7 @@
       // they cover lies inside the new node.
       moved(row) {
         moves += 1;
-        mark(row, rows.indexOf(row));
+        mark(row, positions.get(row));
       },
       related(element) {
         let best = below.has(element) ? below.get(element) : Infinity;

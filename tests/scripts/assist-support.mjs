@@ -58,3 +58,23 @@ export function openWhatsApp(browser, html, { url = PAGE_URL, clock, routes = {}
     routes: { [url]: { body: html }, ...routes },
   });
 }
+
+// Opens html at WhatsApp Web's origin, runs fn(page) and closes the context.
+export async function withPage(browser, html, fn, options) {
+  const { context, page } = await openWhatsApp(browser, html, options);
+  try {
+    return await fn(page);
+  } finally {
+    await context.close();
+  }
+}
+
+// FNV-1a 32 over the first UTF-16 code unit of each code point, base 36.
+export function referenceSignature(text) {
+  let hash = 0x811c9dc5n;
+  for (const character of text) {
+    hash ^= BigInt(character.charCodeAt(0));
+    hash = (hash * 0x01000193n) % 0x100000000n;
+  }
+  return hash.toString(36);
+}
