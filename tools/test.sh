@@ -26,9 +26,8 @@ cmake --build build-tsan -j "$jobs"
 ctest --test-dir build-tsan -L unit --output-on-failure -j "$jobs"
 
 step "URL parser fuzzing (bounded)"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORIN_FUZZ=ON \
+cmake -S . -B build-fuzz -G Ninja -DQUORIN_FUZZ=ON \
   -DQUORIN_BUILD_SHELL=OFF -DQUORIN_BUILD_TESTS=OFF -DQUORIN_BUILD_BENCH=OFF >/dev/null
-# Only the fuzz target: the rest of the tree uses C++20 coroutines, which clang 14 lacks.
 cmake --build build-fuzz -j "$jobs" --target url_fuzz
 # New inputs go to the scratch folder listed first; the committed seeds stay as they are.
 fuzz_scratch=$(mktemp -d)

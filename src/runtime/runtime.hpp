@@ -37,9 +37,7 @@ class Runtime {
   template <class Job>
   asio::awaitable<std::invoke_result_t<Job&>> run_blocking(Job job) {
     using R = std::invoke_result_t<Job&>;
-    co_return co_await asio::co_spawn(
-        blocking_, [job = std::move(job)]() mutable -> asio::awaitable<R> { co_return job(); },
-        asio::use_awaitable);
+    co_return co_await asio::co_spawn(blocking_, invoke_job<R>(std::move(job)), asio::use_awaitable);
   }
 
   // Waits for every queued task; used at exit and by tests.
@@ -49,6 +47,12 @@ class Runtime {
   }
 
  private:
+  // A plain coroutine owns the job in its frame; no lambda captures to outlive.
+  template <class R, class Job>
+  static asio::awaitable<R> invoke_job(Job job) {
+    co_return job();
+  }
+
   asio::thread_pool tasks_;
   asio::thread_pool blocking_;
 };

@@ -1,0 +1,61 @@
+#pragma once
+// The HTTP side of the bind exchange: one POST of a JSON body to the ERP server's bind endpoint.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorin::whatsapp_browser {
+
+inline constexpr std::string_view bind_endpoint_path = "/api/whatsapp/native/bind";
+// From connecting until the last body byte.
+inline constexpr std::chrono::milliseconds bind_timeout{8000};
+// A bind answer is a few dozen bytes; anything far larger is not one, and is not buffered.
+inline constexpr std::size_t bind_body_limit = 64 * 1024;
+
+// How far one request got.
+struct BindResponse {
+  enum class Stage {
+    no_response,  // failed before the final response head: connect, TLS, time-out, refusal
+    body_failed,  // the head arrived (status is valid) but the body could not be read whole
+    complete,     // status and body are valid
+  };
+  Stage stage = Stage::no_response;
+  long status = 0;
+  std::string body;
+};
+
+// What the pane needs from its HTTP client. post() blocks until the exchange ends, so callers
+// run it on the blocking pool; concurrent calls are allowed.
+class BindTransport {
+ public:
+  virtual ~BindTransport() = default;
+  virtual BindResponse post(const std::string& json_body) = 0;
+};
+
+// libcurl client: TLS with peer and host verification, total time-out bind_timeout, redirects
+// not followed, no cookie engine, no proxy or netrc taken from the environment, https only.
+class BindClient final : public BindTransport {
+ public:
+  struct Options {
+    // Serialised origin the endpoint path is appended to.
+    std::string origin;
+    // Tests only: trust this CA bundle instead of the system's. Production leaves it empty.
+    std::filesystem::path ca_file;
+  };
+
+  // Fails with a description when libcurl cannot be initialised or refuses a setting.
+  static std::variant<std::unique_ptr<BindClient>, std::string> create(Options options);
+
+  ~BindClient() override;
+  BindResponse post(const std::string& json_body) override;
+
+ private:
+  struct Impl;
+  explicit BindClient(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorin::whatsapp_browser

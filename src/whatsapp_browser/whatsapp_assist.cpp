@@ -1,0 +1,265 @@
+#include "whatsapp_browser/whatsapp_assist.hpp"
+
+#include "whatsapp_browser/one_slot.hpp"
+#include "whatsapp_browser/page_guard.hpp"
+#include "whatsapp_browser/whatsapp_web_url.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace quorin::whatsapp_browser {
+namespace {
+
+using commands::Result;
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 12> assist_actions = {
+    "fill",     "audio",       "attach",       "logout",        "snapshot",        "annotate",
+    "video-chunk", "login-status", "logout-status", "translate-draft", "prepare-voice-note",
+    "voice-attachment-status"};
+
+constexpr std::size_t max_key_bytes = 850;
+constexpr std::size_t max_id_bytes = 180;
+constexpr std::size_t max_text_chars = 8192;
+constexpr std::size_t max_items = 48;
+constexpr std::size_t max_item_id_bytes = 180;
+constexpr std::size_t max_item_text_chars = 100000;
+constexpr std::size_t max_file_name_chars = 255;
+constexpr std::size_t max_file_type_bytes = 120;
+constexpr std::size_t max_file_data_bytes = 11184812;  // Base64 of 8 MiB
+
+// Unicode scalar values in valid UTF-8 (the decoder only hands over valid text).
+std::size_t char_count(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool is_lower_ascii_letters(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool valid_language(std::string_view language) {
+  return language == "zh-Hant" || ((language.size() == 2 || language.size() == 3) && is_lower_ascii_letters(language));
+}
+
+const std::string* string_member(const json& object, const char* name) {
+  const auto found = object.find(name);
+  return found != object.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
+}
+
+bool valid_item(const json& item) {
+  if (!item.is_object()) return false;
+  const auto* id = string_member(item, "id");
+  if (!id || id->size() > max_item_id_bytes) return false;
+  const auto* text = string_member(item, "text");
+  if (!text || char_count(*text) > max_item_text_chars) return false;
+  if (const auto original = item.find("original"); original != item.end() && !original->is_null()) {
+    if (!original->is_string() || char_count(original->get_ref<const std::string&>()) > max_item_text_chars)
+      return false;
+  }
+  // Only a string `part` is constrained; the page script ignores other kinds.
+  if (const auto part = item.find("part"); part != item.end() && part->is_string()) {
+    const auto& value = part->get_ref<const std::string&>();
+    if (value != "body" && value != "quote") return false;
+  }
+  return true;
+}
+
+// C0 controls, DEL and C1 controls (U+0080–U+009F, encoded as C2 80–C2 9F), and path separators.
+bool valid_file_name(std::string_view name) {
+  const auto chars = char_count(name);
+  if (chars < 1 || chars > max_file_name_chars) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') return false;
+    if (byte == 0xC2 && i + 1 < name.size()) {
+      const auto next = static_cast<unsigned char>(name[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return false;
+    }
+  }
+  return true;
+}
+
+bool valid_file(const std::optional<json>& file) {
+  if (!file || !file->is_object()) return false;
+  const auto* name = string_member(*file, "name");
+  const auto* type = string_member(*file, "type");
+  const auto* data = string_member(*file, "data");
+  return name && valid_file_name(*name) && type && type->size() <= max_file_type_bytes && data &&
+         !data->empty() && data->size() <= max_file_data_bytes;
+}
+
+bool valid_voice_note(const commands::WhatsappAssistArgs& args) {
+  const auto& file = *args.file;  // checked by valid_file
+  const auto& name = file["name"].get_ref<const std::string&>();
+  return file["type"] == "audio/mpeg" && name.ends_with(".mp3") && !args.id.value_or("").empty();
+}
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+json assist_arguments(commands::WhatsappAssistArgs& args) {
+  json object = json::object();
+  object["action"] = args.action;
+  object["key"] = args.key.value_or("");
+  object["id"] = args.id.value_or("");
+  object["text"] = args.text.value_or("");
+  object["items"] = args.items ? std::move(*args.items) : json::array();
+  object["file"] = args.file ? std::move(*args.file) : json(nullptr);
+  object["observeAudio"] = args.observe_audio.value_or(false);
+  // Always on, whatever the page sent.
+  object["resolveContactNumber"] = true;
+  object["language"] = args.language.value_or("zh");
+  return object;
+}
+
+json status_arguments(const commands::WhatsappAssistArgs& args) {
+  return {{"key", args.key.value_or("")}, {"id", args.id.value_or("")}, {"text", args.text.value_or("")}};
+}
+
+using ResultChannel = OneSlotChannel<std::string>;
+
+void restore_focus_to_main(platform::Shell& shell, std::shared_ptr<platform::WebView> caller) {
+  // Focus is a courtesy: failures are ignored and the result is returned either way.
+  try {
+    shell.run_on_ui([&shell, caller = std::move(caller)] {
+      try {
+        if (shell.window_is_active(main_window_label)) caller->focus();
+      } catch (...) {
+      }
+    });
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> check_assist_arguments(const commands::WhatsappAssistArgs& args) {
+  using namespace assist_messages;
+  if (std::find(assist_actions.begin(), assist_actions.end(), args.action) == assist_actions.end())
+    return invalid_action;
+  if (args.key.value_or("").size() > max_key_bytes || args.id.value_or("").size() > max_id_bytes ||
+      char_count(args.text.value_or("")) > max_text_chars)
+    return invalid_action;
+  if (!valid_language(args.language.value_or("zh"))) return invalid_language;
+  if (args.items) {
+    if (!args.items->is_array() || args.items->size() > max_items ||
+        !std::all_of(args.items->begin(), args.items->end(), valid_item))
+      return invalid_items;
+  }
+  const bool voice_note = args.action == "prepare-voice-note";
+  if (args.action == "attach" || voice_note) {
+    if (!valid_file(args.file)) return invalid_file;
+  }
+  if (voice_note && !valid_voice_note(args)) return invalid_voice_note;
+  return std::nullopt;
+}
+
+std::string assist_script_call(std::string_view function_expression, const json& arguments) {
+  const auto expression = trim(function_expression);
+  const auto argument_text = arguments.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string call;
+  call.reserve(expression.size() + argument_text.size() + 20);
+  call.append("JSON.stringify(").append(expression).append("(").append(argument_text).append("))");
+  return call;
+}
+
+ResultInspection inspect_assist_result(std::string_view text) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element document;
+  if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS) return {};
+  bool restore = false;
+  if (document.is_object()) {
+    bool flag = false;
+    restore = document["restoreFocus"].get_bool().get(flag) == simdjson::SUCCESS && flag;
+  }
+  return {true, restore};
+}
+
+Result assist_result_from_text(std::string text, bool want_restore_focus, bool& restore_focus) {
+  restore_focus = false;
+  if (text.size() > max_assist_result_bytes) return Result::fail(std::string(assist_messages::too_large));
+  const auto inspection = inspect_assist_result(text);
+  if (!inspection.is_json) return Result::fail(std::string(assist_messages::unreadable));
+  restore_focus = want_restore_focus && inspection.restore_focus;
+  return Result::ok_json_text(std::move(text));
+}
+
+asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies> deps, commands::WhatsappAssistArgs args,
+                                        commands::CallContext context) {
+  using namespace assist_messages;
+  using namespace asio::experimental::awaitable_operators;
+
+  // 1. Request checks.
+  if (!whatsapp_page_guard(context.caller.get())) co_return Result::fail(std::string(no_access));
+  if (!deps->pane->current_profile()) co_return Result::fail(std::string(no_access));
+  if (const auto refused = check_assist_arguments(args)) co_return Result::fail(std::string(*refused));
+
+  // 2. Focus goes back to the ERP page only after a live draft translation.
+  const bool want_restore_focus =
+      args.action == "translate-draft" && args.id.value_or("").starts_with("typing-");
+
+  // 3. The WhatsApp page, if there is one to talk to.
+  const auto view = deps->shell.find_web_view(whatsapp_view_label);
+  const auto no_chat = [] { return Result::ok(json{{"status", "no-chat"}}); };
+  if (!view || !deps->pane->loaded->load()) co_return no_chat();
+  const auto page_url = view->current_url();
+  if (!page_url || !is_whatsapp_web_url(*page_url)) co_return no_chat();
+
+  // 4. The script call.
+  const bool status_query = args.action == "voice-attachment-status";
+  const auto call = status_query ? assist_script_call(deps->scripts.status, status_arguments(args))
+                                 : assist_script_call(deps->scripts.assist, assist_arguments(args));
+
+  // 5. Evaluate and wait, without holding a thread.
+  const auto executor = co_await asio::this_coro::executor;
+  auto channel = std::make_shared<ResultChannel>(executor, 1);
+  try {
+    auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
+    view->evaluate(call, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
+  } catch (const std::exception&) {
+    channel->close();
+    co_return Result::fail(std::string(unreadable));
+  }
+  asio::steady_timer timer(executor, deps->result_wait);
+  // The first to finish cancels the other. Formed outside the co_await expression, which GCC 12
+  // miscompiles when temporaries are passed to a coroutine inside it.
+  auto first_of = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
+                  timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+  auto outcome = co_await std::move(first_of);
+  // Whatever arrives from now on is dropped.
+  channel->close();
+  if (outcome.index() != 0) co_return Result::fail(std::string(timed_out));
+  auto& [error, text] = std::get<0>(outcome);
+  if (error) co_return Result::fail(std::string(timed_out));
+
+  // 6. Result handling.
+  bool restore_focus = false;
+  auto result = assist_result_from_text(std::move(text), want_restore_focus, restore_focus);
+  if (restore_focus) restore_focus_to_main(deps->shell, context.caller);
+  co_return result;
+}
+
+void install_whatsapp_assist_command(commands::CommandBodies& bodies, std::shared_ptr<BrowserPane> pane, platform::Shell& shell,
+                                     AssistScripts scripts, std::chrono::steady_clock::duration result_wait) {
+  auto deps = std::make_shared<const AssistDependencies>(AssistDependencies{std::move(pane), shell, std::move(scripts), result_wait});
+  bodies.whatsapp_assist = [deps](commands::WhatsappAssistArgs args, commands::CallContext context) {
+    return whatsapp_assist(deps, std::move(args), std::move(context));
+  };
+}
+
+}  // namespace quorin::whatsapp_browser

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Runs the production binary against the fake servers, cut off from the network, with its own
+# X server, session bus, keyring and home directory. Everything started here lives in a private
+# pid namespace and ends with it.
+#
+#   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
+#              [--screenshot FILE] [--user-display]
+#
+# Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
+# default handler), windows.txt (the X windows and their names at the end), quorin.log, quorin.rc,
+# server.log and home/ (the fresh HOME). The run ends when a page reports "done", when the
+# program exits, or after the time-out; with --screenshot it ends once the picture is taken.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+if [[ ${1:-} != --inside ]]; then
+  # Re-enter in new namespaces. A normal user maps itself to root in a user namespace first.
+  userns=()
+  ((EUID == 0)) || userns=(-r)
+  # The user's X server is reached through its socket file, and its cookie through this path.
+  export QUORIN_SANDBOX_XAUTHORITY=${XAUTHORITY:-${HOME:-/root}/.Xauthority}
+  exec unshare "${userns[@]}" --net --mount --pid --fork --mount-proc -- "$0" --inside "$@"
+fi
+shift
+
+binary= work= scenario= timeout=120 screenshot= user_display=0
+while (($#)); do
+  case $1 in
+    --binary) binary=$(realpath "$2"); shift 2 ;;
+    --work) mkdir -p "$2"; work=$(realpath "$2"); shift 2 ;;
+    --scenario) scenario=$(realpath "$2"); shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
+    --user-display) user_display=1; shift ;;
+    *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[[ -x $binary && -n $work ]] || { echo "usage: sandbox.sh --binary FILE --work DIR [...]" >&2; exit 2; }
+
+log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
+rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
+  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc"
+mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
+: >"$work/reports.jsonl"
+: >"$work/handoffs.txt"
+: >"$work/sandbox.log"
+chmod 700 "$work/run"
+
+# Network: loopback only. The second address makes glibc's AI_ADDRCONFIG consult /etc/hosts.
+ip link set lo up
+ip addr add 127.0.0.2/8 dev lo
+
+hosts=(erp.quorin.example web.whatsapp.com other.example)
+printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
+printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
+mount --bind "$work/etc/hosts" /etc/hosts
+mount --bind "$work/etc/resolv.conf" "$(realpath /etc/resolv.conf)"
+
+# TLS: the system's trust plus the test CA, where WebKit and libcurl look for it.
+certs=$(dirname "$work")/test-ca
+bash "$root/tools/make-test-ca.sh" "$certs" "${hosts[@]}"
+cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/etc/ca-certificates.crt"
+mount --bind "$work/etc/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
+
+# A private /tmp (X sockets, temporary files); kept when the user's X socket must stay visible.
+if ((user_display)) && [[ -n ${DISPLAY:-} ]]; then
+  xauth_file=$QUORIN_SANDBOX_XAUTHORITY
+else
+  user_display=0
+  mount -t tmpfs tmpfs /tmp
+fi
+
+server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$work")
+[[ -n $scenario ]] && server_args+=(--scenario "$scenario")
+node "$root/tools/fake-erp/server.mjs" "${server_args[@]}" >"$work/server.log" 2>&1 &
+for _ in $(seq 100); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
+grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
+
+if ((!user_display)); then
+  Xvfb :99 -screen 0 1600x1000x24 -nolisten tcp -nolisten unix >"$work/xvfb.log" 2>&1 &
+  export DISPLAY=:99
+  for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+else
+  export XAUTHORITY=$xauth_file
+fi
+
+# The desktop's default handler, as seen by GIO: one application for https and mailto that
+# records what it was given.
+cat >"$work/bin/record-handoff" <<EOF
+#!/bin/sh
+printf '%s\n' "\$1" >>"$work/handoffs.txt"
+EOF
+chmod +x "$work/bin/record-handoff"
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+export XDG_RUNTIME_DIR=$work/run XDG_DOWNLOAD_DIR=$HOME/Downloads
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME" "$XDG_DOWNLOAD_DIR"
+cat >"$XDG_DATA_HOME/applications/quorin-test-handoff.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Test hand-off recorder
+Exec=$work/bin/record-handoff %u
+MimeType=x-scheme-handler/https;x-scheme-handler/mailto;
+NoDisplay=true
+EOF
+cat >"$XDG_CONFIG_HOME/mimeapps.list" <<EOF
+[Default Applications]
+x-scheme-handler/https=quorin-test-handoff.desktop
+x-scheme-handler/mailto=quorin-test-handoff.desktop
+EOF
+printf 'XDG_DOWNLOAD_DIR="%s"\n' "$XDG_DOWNLOAD_DIR" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+
+# navigator.onLine reads false without a default route unless GIO's plain monitor is used.
+export GIO_USE_NETWORK_MONITOR=base NO_AT_BRIDGE=1 GTK_A11Y=none
+# WebKit's own bubblewrap sandbox cannot nest inside these namespaces.
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+run_session() {
+  # Inside the private session bus: the keyring, unlocked with the test password, then the program.
+  printf 'quorin-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
+  "$binary" >"$work/quorin.log" 2>&1 &
+  local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
+  ((${#screenshot})) && shot_at=$((SECONDS + 8))
+  while kill -0 "$pid" 2>/dev/null; do
+    [[ -e $work/done ]] && break
+    ((SECONDS >= deadline)) && { log "time-out after ${timeout}s"; break; }
+    if ((shot_at && SECONDS >= shot_at)); then
+      import -window root "$screenshot" && log "screenshot $screenshot"
+      ((user_display)) || break
+      shot_at=0
+    fi
+    sleep 0.2
+  done
+  [[ -e $work/done ]] && sleep 1  # let the last downloads and hand-offs land
+  for id in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
+    printf '%s %s\n' "$id" "$(xprop -id "$id" _NET_WM_NAME WM_CLASS 2>/dev/null | tr '\n' ' ')"
+  done >"$work/windows.txt"
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo running >"$work/quorin.rc"
+  else
+    local rc=0
+    wait "$pid" || rc=$?
+    echo "$rc" >"$work/quorin.rc"
+  fi
+}
+export -f run_session log
+export work binary timeout screenshot user_display
+dbus-run-session -- bash -c run_session
+log "finished"

@@ -1,0 +1,44 @@
+// Calls from pages: the main ERP page, a cross-origin frame and an ERP frame inside it.
+(async () => {
+  await qt.sleep(200);
+  const ipc = window.__QUORIN_IPC__;
+  const call = (command, args) => qt.settle(args === undefined ? ipc.invoke(command) : ipc.invoke(command, args));
+  if (location.pathname === '/' && qt.step() === '') {
+    qt.step('login');
+    location.href = '/login';
+    return;
+  }
+  if (location.pathname === '/login') {
+    const results = {
+      list: await qt.settle(window.__QUORIN_SAVED_LOGINS__.list()),
+      readMissing: await call('saved_login_read', {}),
+      readBytes: await call('saved_login_read', new Uint8Array([1, 2, 3])),
+      readBuffer: await call('saved_login_read', new ArrayBuffer(4)),
+      readNumber: await call('saved_login_read', { email: 5 }),
+      unknown: await call('no_such_command'),
+      view: await call('whatsapp_view', { action: 'hide' }),
+      bind: await qt.settle(window.__QUORIN_WHATSAPP_NATIVE__.bind('ab')),
+      // The call function cannot be replaced by the page.
+      replaced: (() => { window.__QUORIN_IPC__ = null; return typeof window.__QUORIN_IPC__; })(),
+    };
+    await qt.report('login-calls', { results });
+    qt.step('whatsapp');
+    location.href = '/whatsapp';
+    return;
+  }
+  if (location.pathname === '/whatsapp') {
+    const results = {
+      list: await call('saved_logins'),
+      assist: await call('whatsapp_assist', { action: 'state' }),
+    };
+    await qt.report('whatsapp-calls', { results });
+    // Frames: one of another host, one of the ERP origin itself.
+    for (const src of ['https://other.example/frame', '/frame']) {
+      const frame = document.createElement('iframe');
+      frame.src = src;
+      document.body.append(frame);
+    }
+    await qt.sleep(2500);
+    await qt.report('done');
+  }
+})();

@@ -1,0 +1,40 @@
+// New windows and downloads from an ERP page.
+(async () => {
+  if (location.pathname === '/popup') {
+    await qt.report('popup', { ipc: typeof window.__QUORIN_IPC__, version: typeof window.__QUORIN_DESKTOP_VERSION__,
+                               handler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorinIpc) });
+    return;
+  }
+  if (location.pathname !== '/') return;
+  await qt.sleep(200);
+  const click = (attrs) => {
+    const a = document.createElement('a');
+    Object.assign(a, attrs);
+    document.body.append(a);
+    a.click();
+    a.remove();
+  };
+  const popup = window.open('https://erp.quorin.example/popup');
+  await qt.report('open-erp', { returned: popup !== null });
+  await qt.sleep(1500);
+  await qt.report('open-blank', { returned: window.open() !== null });
+  await qt.report('open-other', { returned: window.open('https://other.example/opened') !== null });
+  click({ href: 'https://other.example/blank-target', target: '_blank' });
+  click({ href: 'mailto:buyer@other.example', target: '_blank' });
+  await qt.sleep(500);
+
+  // One at a time: a new download request cancels one still being decided.
+  click({ href: '/download/report.csv' });
+  await qt.sleep(700);
+  click({ href: URL.createObjectURL(new Blob(['blob,content\n'], { type: 'text/plain' })), download: 'blob-report.txt' });
+  await qt.sleep(700);
+  click({ href: 'data:text/plain,refused', download: 'data-report.txt' });
+  await qt.sleep(700);
+  // A sub-frame's download of another host reaches the download hook, not the navigation hook.
+  const frame = document.createElement('iframe');
+  frame.src = 'https://other.example/download/other.csv';
+  document.body.append(frame);
+  await qt.sleep(2500);
+  await qt.report('still-here', { path: location.pathname });
+  await qt.report('done');
+})();

@@ -1,0 +1,43 @@
+// Runs one scenario in the sandbox and reads back what happened there.
+import { spawn } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export const binary = process.env.QUORIN_BINARY;
+export const workRoot = process.env.QUORIN_E2E_WORK || join(here, '../../build/e2e');
+
+const read = (file) => (existsSync(file) ? readFileSync(file, 'utf8') : '');
+const lines = (text) => text.split('\n').filter(Boolean);
+
+export async function runScenario(name, { timeout = 120 } = {}) {
+  const work = join(workRoot, name);
+  rmSync(work, { recursive: true, force: true });
+  const started = Date.now();
+  const args = ['--binary', binary, '--work', work, '--timeout', String(timeout)];
+  const scenario = join(here, 'scenarios', `${name}.js`);
+  if (existsSync(scenario)) args.push('--scenario', scenario);
+  const code = await new Promise((resolve, reject) => {
+    const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    child.on('error', reject);
+    child.on('exit', (c) => resolve(c === 0 ? 0 : `${c}: ${stderr}`));
+  });
+  if (code !== 0) throw new Error(`sandbox failed (${code})`);
+  const downloads = join(work, 'home/Downloads');
+  return {
+    work,
+    seconds: (Date.now() - started) / 1000,
+    reports: lines(read(join(work, 'reports.jsonl'))).map((l) => JSON.parse(l)),
+    handoffs: lines(read(join(work, 'handoffs.txt'))),
+    windows: read(join(work, 'windows.txt')),
+    log: read(join(work, 'quorin.log')),
+    rc: read(join(work, 'quorin.rc')).trim(),
+    downloads: existsSync(downloads) ? readdirSync(downloads).sort() : [],
+  };
+}
+
+export const named = (run, name) => run.reports.filter((r) => r.name === name);

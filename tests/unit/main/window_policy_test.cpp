@@ -1,0 +1,151 @@
+#include "main/window_policy.hpp"
+
+#include "support/fake_platform.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorin {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct PolicyFixture : ::testing::Test {
+  testing::FakeOpener opener;
+  int releases = 0;
+  MainWindowPolicy policy{opener, [this] { ++releases; }};
+};
+
+struct NavigationCase {
+  const char* target;
+  bool allowed;
+  bool releases;
+  const char* handed_off;  // null when nothing is opened outside
+};
+
+class NavigationTest : public PolicyFixture, public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(NavigationTest, DecidesAndHandsOff) {
+  const auto& c = GetParam();
+  EXPECT_EQ(policy.allow_navigation(c.target), c.allowed);
+  EXPECT_EQ(releases, c.releases ? 1 : 0);
+  if (c.handed_off) {
+    EXPECT_THAT(opener.opened(), ElementsAre(c.handed_off));
+  } else {
+    EXPECT_THAT(opener.opened(), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, NavigationTest,
+    ::testing::Values(
+        // The WhatsApp page keeps the pane, however many trailing slashes; query and fragment
+        // play no part.
+        NavigationCase{"https://erp.quorin.example/whatsapp", true, false, nullptr},
+        NavigationCase{"https://erp.quorin.example/whatsapp/", true, false, nullptr},
+        NavigationCase{"https://erp.quorin.example/whatsapp//", true, false, nullptr},
+        NavigationCase{"https://erp.quorin.example/whatsapp?x=1#chat", true, false, nullptr},
+        NavigationCase{"https://ERP.quorin.example:443/whatsapp", true, false, nullptr},
+        // Every other ERP page releases it.
+        NavigationCase{"https://erp.quorin.example/", true, true, nullptr},
+        NavigationCase{"https://erp.quorin.example/WhatsApp", true, true, nullptr},
+        NavigationCase{"https://erp.quorin.example/whatsapp/chat", true, true, nullptr},
+        NavigationCase{"https://erp.quorin.example/whatsappx", true, true, nullptr},
+        NavigationCase{"https://erp.quorin.example/login", true, true, nullptr},
+        NavigationCase{"blob:https://erp.quorin.example/6f1c2d", true, true, nullptr},
+        // Off the ERP origin: cancelled; only https and mailto without credentials go outside.
+        NavigationCase{"https://other.example/page?q=1", false, false, "https://other.example/page?q=1"},
+        NavigationCase{"mailto:sales@quorin.example?subject=hi", false, false, "mailto:sales@quorin.example?subject=hi"},
+        NavigationCase{"https://erp.quorin.example:8443/", false, false, "https://erp.quorin.example:8443/"},
+        NavigationCase{"http://other.example/", false, false, nullptr},
+        NavigationCase{"http://erp.quorin.example/", false, false, nullptr},
+        NavigationCase{"https://user@erp.quorin.example/", false, false, nullptr},
+        NavigationCase{"https://:secret@erp.quorin.example/", false, false, nullptr},
+        NavigationCase{"https://user:secret@other.example/", false, false, nullptr},
+        NavigationCase{"data:text/html,<p>x</p>", false, false, nullptr},
+        NavigationCase{"blob:https://other.example/6f1c2d", false, false, nullptr},
+        NavigationCase{"about:blank", false, false, nullptr},
+        NavigationCase{"file:///usr/share/quorin/web/index.html", false, false, nullptr},
+        NavigationCase{"javascript:alert(1)", false, false, nullptr},
+        NavigationCase{"not a url", false, false, nullptr}));
+
+TEST_F(PolicyFixture, NavigationWithoutReleaseCallbackStillDecides) {
+  MainWindowPolicy bare(opener, {});
+  EXPECT_TRUE(bare.allow_navigation("https://erp.quorin.example/login"));
+}
+
+TEST_F(PolicyFixture, HandOffSendsTheSerialisedUrl) {
+  // The parsed form goes out, not the page's spelling.
+  EXPECT_FALSE(policy.allow_navigation("HTTPS://Other.Example/a b"));
+  EXPECT_THAT(opener.opened(), ElementsAre("https://other.example/a%20b"));
+}
+
+struct NewWindowCase {
+  const char* target;
+  NewWindowDecision decision;
+  const char* handed_off;
+};
+
+class NewWindowTest : public PolicyFixture, public ::testing::WithParamInterface<NewWindowCase> {};
+
+TEST_P(NewWindowTest, DecidesAndHandsOff) {
+  const auto& c = GetParam();
+  EXPECT_EQ(policy.new_window(c.target), c.decision);
+  EXPECT_EQ(releases, 0);
+  if (c.handed_off) {
+    EXPECT_THAT(opener.opened(), ElementsAre(c.handed_off));
+  } else {
+    EXPECT_THAT(opener.opened(), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, NewWindowTest,
+    ::testing::Values(
+        NewWindowCase{"https://erp.quorin.example/report?id=7", NewWindowDecision::open_unmanaged, nullptr},
+        NewWindowCase{"https://erp.quorin.example/whatsapp", NewWindowDecision::open_unmanaged, nullptr},
+        NewWindowCase{"about:blank", NewWindowDecision::deny, nullptr},
+        NewWindowCase{"", NewWindowDecision::deny, nullptr},
+        NewWindowCase{"https://other.example/", NewWindowDecision::deny, "https://other.example/"},
+        NewWindowCase{"mailto:a@b.example", NewWindowDecision::deny, "mailto:a@b.example"},
+        NewWindowCase{"http://other.example/", NewWindowDecision::deny, nullptr},
+        NewWindowCase{"https://u:p@other.example/", NewWindowDecision::deny, nullptr}));
+
+TEST_F(PolicyFixture, DownloadsOnlyFromErpUrls) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"https://erp.quorin.example/files/report.csv", true},
+      {"blob:https://erp.quorin.example/0b6c7e4e-2b51-4c1e-9a0c-7d5b1f0e2a11", true},
+      {"data:text/plain,hello", false},
+      {"https://other.example/files/report.csv", false},
+      {"blob:https://other.example/0b6c7e4e", false},
+      {"http://erp.quorin.example/files/report.csv", false},
+      {"https://user@erp.quorin.example/files/report.csv", false},
+      {"", false},
+  };
+  for (const auto& [source, allowed] : cases) EXPECT_EQ(policy.allow_download(source), allowed) << source;
+  // A refused download is silent: nothing goes to the default handler.
+  EXPECT_THAT(opener.opened(), IsEmpty());
+}
+
+TEST(ExternalHandOff, OnlyHttpsAndMailtoWithoutCredentials) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"https://other.example/", true},   {"mailto:a@b.example", true},
+      {"http://other.example/", false},   {"ftp://other.example/", false},
+      {"tel:+8612345", false},            {"https://u@other.example/", false},
+      {"https://:p@other.example/", false}, {"file:///etc/passwd", false},
+  };
+  for (const auto& [text, opened] : cases) {
+    testing::FakeOpener opener;
+    const auto parsed = url::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    external_hand_off(*parsed, opener);
+    EXPECT_EQ(opener.opened().size(), opened ? 1u : 0u) << text;
+  }
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,139 @@
+// Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
+export const erpHost = 'erp.quorin.example';
+export const otherHost = 'other.example';
+const erpOrigin = 'https://' + erpHost;
+
+// Loaded by every page of both hosts: reporting to the server and a step counter that survives
+// navigations of the tab.
+const harness = `
+window.qt = (() => {
+  const reportUrl = location.protocol === 'blob:' ? '${erpOrigin}/__report' : '/__report';
+  const report = (name, data = {}) =>
+    fetch(reportUrl, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                       body: JSON.stringify({ name, ...data, href: location.href }) }).catch(() => {});
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const step = (value) => {
+    if (value === undefined) return sessionStorage.getItem('qt-step') || '';
+    sessionStorage.setItem('qt-step', value);
+  };
+  // Settles with the value or the rejection, whichever the call gives.
+  const settle = (promise) => Promise.resolve(promise).then(
+    (value) => ({ ok: true, value }),
+    (error) => ({ ok: false, type: typeof error, error: typeof error === 'string' ? error : String(error) }));
+  const documentId = Math.random().toString(36).slice(2);
+  return { report, sleep, step, settle, documentId };
+})();
+`;
+
+const style = `
+  body { margin: 0; font: 14px/1.5 "Noto Sans CJK SC", "Noto Sans", sans-serif; color: #1f2328; background: #f6f8fa; }
+  header { background: #0b3d91; color: #fff; padding: 12px 20px; display: flex; gap: 24px; align-items: center; }
+  header b { font-size: 16px; } header a { color: #cfe0ff; text-decoration: none; }
+  main { padding: 20px; } .card { background: #fff; border: 1px solid #d0d7de; border-radius: 8px; padding: 16px; margin-bottom: 16px; }
+  table { border-collapse: collapse; width: 100%; } td, th { border-bottom: 1px solid #eaeef2; padding: 6px 8px; text-align: left; }
+  #pane { height: 420px; border: 2px dashed #8c959f; border-radius: 8px; display: flex; align-items: center; justify-content: center; color: #57606a; }
+  code { background: #eaeef2; padding: 1px 4px; border-radius: 4px; }
+`;
+
+const nav = `<header><b>Quorin ERP</b><a href="/">首页</a><a href="/login">登录</a><a href="/whatsapp">WhatsApp</a>
+<a href="/change-password">修改密码</a></header>`;
+
+const bodies = {
+  '/': `<main><div class="card"><h2>今日概览</h2><table>
+    <tr><th>订单</th><th>客户</th><th>金额</th><th>状态</th></tr>
+    <tr><td>SO-2024-0815</td><td>Acme Trading Ltd.</td><td>USD 12,400</td><td>待发货</td></tr>
+    <tr><td>SO-2024-0816</td><td>Global Parts GmbH</td><td>EUR 8,950</td><td>已报价</td></tr>
+    <tr><td>SO-2024-0817</td><td>Li Wei</td><td>CNY 56,000</td><td>生产中</td></tr></table></div>
+    <div class="card">桌面客户端版本：<code id="version">—</code></div></main>`,
+  '/login': `<main><div class="card"><h2>登录</h2><p>邮箱 <input id="email" type="email"></p>
+    <p>密码 <input id="password" type="password"></p><p>已保存的账号：<span id="saved">—</span></p></div></main>`,
+  '/change-password': `<main><div class="card"><h2>修改密码</h2><p>新密码 <input type="password"></p></div></main>`,
+  '/whatsapp': `<main><div class="card"><h2>WhatsApp</h2><div id="pane">WhatsApp 窗格</div>
+    <p>状态：<span id="pane-status">—</span></p></div></main>`,
+};
+
+// Fills the demo pages from the bridge, so a screenshot shows what the page sees.
+const demo = `
+addEventListener('DOMContentLoaded', async () => {
+  const v = document.getElementById('version');
+  if (v) v.textContent = typeof window.__QUORIN_DESKTOP_VERSION__ === 'string' ? window.__QUORIN_DESKTOP_VERSION__ : '不在桌面客户端中';
+  const saved = document.getElementById('saved');
+  if (saved && window.__QUORIN_SAVED_LOGINS__) {
+    window.__QUORIN_SAVED_LOGINS__.list().then((list) => (saved.textContent = JSON.stringify(list)),
+                                              (e) => (saved.textContent = String(e)));
+  }
+  const status = document.getElementById('pane-status');
+  if (status && window.__QUORIN_WHATSAPP_NATIVE__) {
+    const r = document.getElementById('pane').getBoundingClientRect();
+    window.__QUORIN_WHATSAPP_NATIVE__.layout({ action: 'show', x: r.x, y: r.y, width: r.width, height: r.height, covers: [] })
+      .then((shown) => (status.textContent = 'shown: ' + shown), (e) => (status.textContent = String(e)));
+  }
+});
+`;
+
+function page(title, body, { scenario = true, demoScript = false } = {}) {
+  return `<!doctype html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>${title}</title><style>${style}</style>
+<script src="/__harness.js"></script>${scenario ? '<script src="/__scenario.js"></script>' : ''}
+${demoScript ? `<script>${demo}</script>` : ''}</head>
+<body>${body}</body></html>`;
+}
+
+// The unrelated host's pages report what they can see of the client.
+const otherFrame = `
+addEventListener('DOMContentLoaded', async () => {
+  const seen = { ipc: typeof window.__QUORIN_IPC__, version: typeof window.__QUORIN_DESKTOP_VERSION__,
+                 whatsapp: typeof window.__QUORIN_WHATSAPP_NATIVE__, topFrame: window.top === window };
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorinIpc;
+  seen.handlerVisible = !!handler;
+  const results = {};
+  if (handler) {
+    for (const command of ['saved_logins', 'whatsapp_view', 'whatsapp_bind']) {
+      results[command] = await qt.settle(handler.postMessage({ token: 'guess', command, args: '{"action":"hide"}', bytes: false }));
+    }
+  }
+  qt.report('other-frame', { seen, results });
+});
+`;
+
+function send(res, status, type, body, headers = {}) {
+  res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store', ...headers });
+  res.end(body);
+}
+
+export function handleErp(req, res, { host, path, scenario }) {
+  if (path === '/__harness.js') return send(res, 200, 'text/javascript', harness);
+  if (host === otherHost) {
+    if (path === '/frame') {
+      return send(res, 200, 'text/html; charset=utf-8',
+        `<!doctype html><title>other</title><script src="/__harness.js"></script><script>${otherFrame}</script><p>other host frame</p>`);
+    }
+    if (path.startsWith('/download/')) {
+      return send(res, 200, 'text/csv', 'id,total\n1,2\n', { 'Content-Disposition': 'attachment; filename="other.csv"' });
+    }
+    return send(res, 200, 'text/html; charset=utf-8',
+      `<!doctype html><title>other host</title><script src="/__harness.js"></script>
+       <script>qt.report('other-page-loaded')</script><p>another site</p>`);
+  }
+
+  if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
+  if (path === '/download/report.csv') {
+    return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
+  }
+  if (path === '/redirect-other') {
+    return send(res, 302, 'text/plain', '', { Location: `https://${otherHost}/page` });
+  }
+  if (path === '/frame') {
+    return send(res, 200, 'text/html; charset=utf-8',
+      `<!doctype html><title>erp frame</title><script src="/__harness.js"></script>
+       <script>qt.report('erp-frame', { ipc: typeof window.__QUORIN_IPC__, version: typeof window.__QUORIN_DESKTOP_VERSION__ })</script>`);
+  }
+  const known = bodies[path];
+  if (!scenario) {
+    // The demo: the four known pages, with their bridge calls shown on the page.
+    return send(res, known ? 200 : 404, 'text/html; charset=utf-8',
+      page('Quorin ERP', nav + (known || '<main><div class="card">页面不存在</div></main>'), { scenario: false, demoScript: true }));
+  }
+  // Under a scenario every path is a page, so navigations to any ERP address can be observed.
+  return send(res, 200, 'text/html; charset=utf-8', page('Quorin ERP ' + path, nav + (known || `<main>${path}</main>`)));
+}
