@@ -231,49 +231,63 @@
       else tagKeys.set(key, tests);
     }
     const prefilter = [...byKey.keys()].join(',');
+    // Per node: the prefiltered elements under it, their set masks, the union of the
+    // masks, and the per-set lists made on first use.
     const contents = new Map();
     const classes = new Map();
+    const NOTHING = [];
     let changed = false;
+
+    function apply(tests, element, keyed, mask) {
+      for (let at = 0; at < tests.length; at += 1) {
+        const { bit, part } = tests[at];
+        if (!(mask & bit) && part.test(element, keyed)) mask |= bit;
+      }
+      return mask;
+    }
 
     // One attribute-name read per element, then only the keys it has.
     function classify(element) {
       let mask = 0;
-      const apply = (tests, keyed) => {
-        for (const { bit, part } of tests) {
-          if (!(mask & bit) && part.test(element, keyed)) mask |= bit;
-        }
-      };
-      for (const name of element.getAttributeNames()) {
+      const names = element.getAttributeNames();
+      for (let at = 0; at < names.length; at += 1) {
+        const name = names[at];
         const tests = attributeKeys.get(name);
-        if (tests) apply(tests, element.getAttribute(name));
+        if (tests) mask = apply(tests, element, element.getAttribute(name), mask);
         if (name === 'class') {
           for (const [className, classTests] of classKeys) {
-            if (element.classList.contains(className)) apply(classTests, true);
+            if (element.classList.contains(className)) mask = apply(classTests, element, true, mask);
           }
         }
       }
       const tagTests = tagKeys.get(element.localName);
-      if (tagTests) apply(tagTests, true);
+      if (tagTests) mask = apply(tagTests, element, true, mask);
       return mask;
     }
 
     function contentsOf(node) {
-      let lists = contents.get(node);
-      if (!lists) {
-        lists = sets.map(() => []);
-        for (const element of node.querySelectorAll(prefilter)) {
+      let entry = contents.get(node);
+      if (entry === undefined) {
+        const found = node.querySelectorAll(prefilter);
+        const count = found.length;
+        const elements = new Array(count);
+        const masks = new Array(count);
+        let union = 0;
+        for (let at = 0; at < count; at += 1) {
+          const element = found[at];
           let mask = classes.get(element);
           if (mask === undefined) {
             mask = classify(element);
             classes.set(element, mask);
           }
-          for (let position = 0; mask; position += 1, mask >>= 1) {
-            if (mask & 1) lists[position].push(element);
-          }
+          elements[at] = element;
+          masks[at] = mask;
+          union |= mask;
         }
-        contents.set(node, lists);
+        entry = { elements, masks, union, lists: null };
+        contents.set(node, entry);
       }
-      return lists;
+      return entry;
     }
 
     return {
@@ -282,7 +296,18 @@
       all(node, selector) {
         const position = bySelector.get(selector);
         if (position === undefined) return null;
-        const list = contentsOf(node)[position];
+        const entry = contentsOf(node);
+        const bit = 1 << position;
+        if (!(entry.union & bit)) return NOTHING;
+        if (!entry.lists) entry.lists = [];
+        let list = entry.lists[position];
+        if (!list) {
+          list = [];
+          for (let at = 0; at < entry.masks.length; at += 1) {
+            if (entry.masks[at] & bit) list.push(entry.elements[at]);
+          }
+          entry.lists[position] = list;
+        }
         return changed ? list.filter((element) => element.isConnected) : list;
       },
       removed() {

@@ -19,7 +19,12 @@ const page = `<!doctype html>
 </div><div id="main">
   <div class="msg">Hello, could you send the latest price list?</div>
   <div class="msg out">Sure, attached is our quotation for 500 units.</div>
-</div></div></body></html>`;
+</div></div>
+<script>
+  // Lets the tests see which view a click reached.
+  addEventListener('click', (e) => fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ name: 'whatsapp-click', x: e.clientX, y: e.clientY }) }).catch(() => {}));
+</script></body></html>`;
 
 export function handleWhatsapp(req, res) {
   const path = new URL(req.url, 'https://' + whatsappHost).pathname;

@@ -525,6 +525,12 @@ gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
   auto pending = std::make_shared<Pending>(reply, std::move(context));
   GtkShell* shell = w->shell;
   w->settings.call_handler(std::move(call), [shell, pending](bool ok, std::string text) mutable {
+    // A refusal is answered while the message is still being handled; later answers come from
+    // the task runtime and are queued.
+    if (g_main_context_is_owner(g_main_context_default())) {
+      reply_to_page(pending->reply, pending->context.get(), ok, text);
+      return;
+    }
     shell->run_on_ui([pending = std::move(pending), ok, text = std::move(text)] {
       reply_to_page(pending->reply, pending->context.get(), ok, text);
     });

@@ -127,6 +127,27 @@ TEST_F(ViewCommandTest, PoisonedViewLockRefusesAllButRelease) {
   EXPECT_TRUE(pane->current_profile());
 }
 
+TEST_F(ViewCommandTest, WaitsForTheViewLockWithoutTouchingTheView) {
+  const auto view = loaded_view();
+  const auto calls_before = view->calls().size();
+  // Someone else (a bind committing, a release) holds the lock.
+  auto take = [](std::shared_ptr<BrowserPane> pane) -> asio::awaitable<std::optional<ViewLockGuard>> {
+    co_return co_await pane->view_lock.lock();
+  };
+  auto held = asio::co_spawn(runtime.executor(), take(pane), asio::use_future).get();
+  ASSERT_TRUE(held);
+
+  auto hiding = testing::start_command(runtime, bodies.whatsapp_view(action("hide"), from_main()));
+  auto showing = testing::start_command(runtime, bodies.whatsapp_view(show_at(0, 0, 400, 300), from_main()));
+  EXPECT_EQ(hiding.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  EXPECT_EQ(view->calls().size(), calls_before);
+
+  held.reset();
+  expect_value(hiding.get(), false);
+  expect_value(showing.get(), true);  // in arrival order: hidden, then shown again
+  EXPECT_TRUE(view->visible());
+}
+
 TEST_F(ViewCommandTest, LeaseAndWhatsappPageAreRequired) {
   // No lease: even an unknown action reports the missing authorisation.
   for (const char* name : {"show", "reload", "Show", "frobnicate"}) expect_failure(call(action(name)), not_authorised);
