@@ -210,6 +210,7 @@
   ]);
 
   let elementIndex = null;
+  const NO_ELEMENTS = [];
 
   function createElementIndex(sets) {
     const bySelector = new Map(sets.map((set, position) => [set.selector, position]));
@@ -349,10 +350,18 @@
   }
 
   // FNV-1a, 32 bits; each code point contributes its first UTF-16 code unit.
+  // The low half of a surrogate pair is skipped; a lone surrogate counts as itself.
   function signature(value) {
+    const text = String(value);
+    const length = text.length;
     let hash = 0x811c9dc5;
-    for (const character of String(value)) {
-      hash = Math.imul(hash ^ character.charCodeAt(0), 0x01000193);
+    for (let at = 0; at < length; at += 1) {
+      const unit = text.charCodeAt(at);
+      hash = Math.imul(hash ^ unit, 0x01000193);
+      if (unit >= 0xd800 && unit <= 0xdbff && at + 1 < length) {
+        const next = text.charCodeAt(at + 1);
+        at += 1;
+      }
     }
     return (hash >>> 0).toString(36);
   }
@@ -399,11 +408,13 @@
   // Texts of the elements (all inside root) that are not nested in another listed
   // element, one per line.
   function readElements(root, elements, noteFree) {
-    const listed = elements.length > 1 ? new Set(elements) : null;
+    if (elements.length === 0) return '';
+    if (elements.length === 1) return sourceText(elements[0], true, noteFree);
+    const listed = new Set(elements);
     const texts = [];
     for (const element of elements) {
       let nested = false;
-      for (let up = element.parentElement; listed && up && up !== root; up = up.parentElement) {
+      for (let up = element.parentElement; up && up !== root; up = up.parentElement) {
         if (listed.has(up)) {
           nested = true;
           break;
@@ -422,19 +433,24 @@
     return Boolean(rootInside) || containers.some((container) => container.contains(element));
   }
 
-  function readParts(element, quote) {
-    const notes = queryAll(element, noteSelector);
-    const inNote = element.closest(noteSelector);
+  // `noteless` is the caller's knowledge that no translation note lies in, around or
+  // above element.
+  function readParts(element, quote, noteless = false) {
+    const notes = noteless ? NO_ELEMENTS : queryAll(element, noteSelector);
+    const inNote = noteless ? null : element.closest(noteSelector);
     const noteFree = notes.length === 0 && !inNote;
-    const excluded = queryAll(element, TEXT_EXCLUDED_SELECTOR);
-    const inExcluded = element.closest(TEXT_EXCLUDED_SELECTOR);
     const outside = (candidate) =>
-      !insideAny(candidate, notes, inNote) &&
+      (noteFree || !insideAny(candidate, notes, inNote)) &&
       !(quote && (quote.contains(candidate) || candidate.contains(quote)));
 
     const bodies = [];
-    for (const candidate of queryAll(element, bodySelector)) {
-      if (outside(candidate) && !insideAny(candidate, excluded, inExcluded)) bodies.push(candidate);
+    const bodyCandidates = queryAll(element, bodySelector);
+    if (bodyCandidates.length) {
+      const excluded = queryAll(element, TEXT_EXCLUDED_SELECTOR);
+      const inExcluded = element.closest(TEXT_EXCLUDED_SELECTOR);
+      for (const candidate of bodyCandidates) {
+        if (outside(candidate) && !insideAny(candidate, excluded, inExcluded)) bodies.push(candidate);
+      }
     }
     let text = readElements(element, bodies, noteFree);
     if (!text) {
@@ -449,13 +465,13 @@
     if (quote && !quote.matches(viewOnceSelector) && !queryFirst(quote, viewOnceSelector)) {
       const parts = [];
       for (const candidate of quote.querySelectorAll(QUOTED_TEXT_SELECTOR)) {
-        if (!candidate.closest(noteSelector)) parts.push(candidate);
+        if (noteless || !candidate.closest(noteSelector)) parts.push(candidate);
       }
       quoted = readElements(quote, parts, noteFree);
       if (!quoted) {
         let last = null;
         for (const candidate of quote.querySelectorAll(QUOTED_FALLBACK_SELECTOR)) {
-          if (!candidate.closest(noteSelector) && !candidate.querySelector('[dir]')) last = candidate;
+          if ((noteless || !candidate.closest(noteSelector)) && !candidate.querySelector('[dir]')) last = candidate;
         }
         quoted = last ? sourceText(last, true, noteFree) : '';
       }
@@ -464,8 +480,10 @@
   }
 
   function ownElement(row, selector) {
-    for (const element of queryAll(row.node, selector)) {
-      if (!row.quote || !row.quote.contains(element)) return element;
+    const elements = queryAll(row.node, selector);
+    const { quote } = row;
+    for (let at = 0; at < elements.length; at += 1) {
+      if (!quote || !quote.contains(elements[at])) return elements[at];
     }
     return null;
   }
@@ -1058,7 +1076,8 @@
     });
   }
 
-  function annotationFor(row, part, source) {
+  function annotationFor(row, part, source, noteless) {
+    if (noteless) return undefined;
     const note = queryAll(row.node, noteSelector).find(
       (element) => element.getAttribute('data-velmar-translation') === part,
     );
@@ -1098,9 +1117,13 @@
     const language = args.language === undefined ? 'zh' : args.language;
     const { panel } = chat;
 
+    let kept = 0;
     for (const note of panel.querySelectorAll(noteSelector)) {
       if (!observeAudio || note.getAttribute('data-velmar-language') !== language) removeElement(note);
+      else kept += 1;
     }
+    // Without notes in or above the panel the per-row note look-ups can be skipped.
+    const noteless = kept === 0 && !panel.closest(noteSelector);
 
     const view = viewBounds(panel, chat.header);
     const inView = [];
@@ -1119,40 +1142,65 @@
       const bounds = mediaRect && mediaRect.height !== 0 ? mediaRect : row.node.getBoundingClientRect();
       if (bounds.height === 0 || ownElement(row, viewOnceSelector)) continue;
       const shown = bounds.bottom > view.top && bounds.top < view.bottom;
-      const { text, quoted } = readParts(row.node, row.quote);
+      const { text, quoted } = readParts(row.node, row.quote, noteless);
       if (!media && !text && !quoted) continue;
 
+      // Entries keep one member order: id, direction, order, part, kind, then the rest.
       const entries = shown ? inView : outOfView;
-      const base = { id: row.id, direction: row.inbound ? 'inbound' : 'outbound', order };
+      const { id } = row;
+      const direction = row.inbound ? 'inbound' : 'outbound';
+      const rowOrder = order;
       order += 1;
       if (voice) {
         mediaRows.push(row);
         entries.push({
-          ...base,
+          id,
+          direction,
+          order: rowOrder,
           part: 'body',
           kind: 'audio',
-          annotation: annotationFor(row, 'body', ''),
+          annotation: annotationFor(row, 'body', '', noteless),
           ready: Boolean(safeAudio(row)),
         });
       } else if (video) {
         mediaRows.push(row);
         entries.push({
-          ...base,
+          id,
+          direction,
+          order: rowOrder,
           part: 'body',
           kind: 'video',
-          annotation: annotationFor(row, 'body', ''),
+          annotation: annotationFor(row, 'body', '', noteless),
           body: text || VIDEO_PLACEHOLDER,
           ready: Boolean(safeVideo(row)),
         });
       } else if (text) {
         const source = signature(text);
-        entries.push({ ...base, part: 'body', kind: 'text', body: text, source, annotation: annotationFor(row, 'body', source) });
+        entries.push({
+          id,
+          direction,
+          order: rowOrder,
+          part: 'body',
+          kind: 'text',
+          body: text,
+          source,
+          annotation: annotationFor(row, 'body', source, noteless),
+        });
       }
       if (quoted) {
         const source = signature(quoted);
-        entries.push({ ...base, part: 'quote', kind: 'text', body: quoted, source, annotation: annotationFor(row, 'quote', source) });
+        entries.push({
+          id,
+          direction,
+          order: rowOrder,
+          part: 'quote',
+          kind: 'text',
+          body: quoted,
+          source,
+          annotation: annotationFor(row, 'quote', source, noteless),
+        });
       } else {
-        annotationFor(row, 'quote', '');
+        annotationFor(row, 'quote', '', noteless);
       }
       reported.add(row.id);
     }

@@ -111,8 +111,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto name = run.benchmark_name();
+      // With repetitions, the median stands for the case.
+      const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+      if (!usable || run.error_occurred) continue;
+      const auto name = run.run_name.str();
       const auto slash = name.find('/');
       times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
     }

@@ -151,5 +151,5 @@ run_session() {
 }
 export -f run_session log
 export work binary timeout screenshot user_display
-dbus-run-session -- bash -c run_session 2>"$work/session.log"
+dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

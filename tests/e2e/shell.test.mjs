@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
 
-import { binary, named, runScenario } from './support.mjs';
+import { binary, named, probe, runScenario } from './support.mjs';
 
 const erp = 'https://erp.quorin.example';
 const title = 'Quorin外贸工具';
@@ -25,7 +25,7 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
 
   // Every refused address leaves the document in place.
   const stayed = named(run, 'stayed');
-  assert.equal(stayed.length, 9);
+  assert.equal(stayed.length, 10);
   for (const s of stayed) assert.ok(s.same && s.path === '/WhatsApp', `left the page for ${s.target}`);
   assert.equal(named(run, 'data-loaded').length, 0);
 
@@ -101,9 +101,44 @@ test('only the main window\'s top-level ERP page reaches the commands', { timeou
     assert.equal(other.results[command].ok, false);
     assert.equal(other.results[command].error, `Error: ${refused(command)}`);
   }
+  assert.equal(named(run, 'other-frame').length, 2);
+  assert.equal(named(run, 'srcdoc-frame').length, 1);
+  assert.equal(named(run, 'data-frame').length, 1);
+  assert.equal(named(run, 'other-page-loaded').length, 1);
+  assert.equal(named(run, 'main-still-here')[0].path, '/whatsapp');
   const [erpFrame] = named(run, 'erp-frame');
   assert.deepEqual({ ipc: erpFrame.ipc, version: erpFrame.version }, { ipc: 'undefined', version: 'undefined' });
   assert.deepEqual(run.handoffs, []);
+});
+
+test('child views: placement, cut-out, filter, evaluation and close', { timeout: 180_000, skip: !probe }, async () => {
+  const run = await runScenario('cutout', { program: probe });
+  const seen = {};
+  for (const line of run.log.split('\n')) {
+    const m = /^PROBE (\S+) ?(.*)$/.exec(line);
+    if (m) (seen[m[1]] ??= []).push(m[2]);
+  }
+  const one = (key) => (seen[key] || [])[0];
+  assert.equal(one('done'), '', `probe did not finish:\n${run.log}`);
+  assert.equal(one('created'), 'quorin-whatsapp-web');
+  assert.equal(one('created-twice'), 'null');  // one view per label
+  assert.deepEqual(seen['load-finished'].slice(0, 1), ['https://web.whatsapp.com/']);
+  assert.equal(one('url'), 'https://web.whatsapp.com/');
+  assert.equal(one('device-bounds'), '600x400');
+  assert.equal(one('evaluate'), '{"title":"WhatsApp"}');
+  assert.equal(one('evaluate-number'), 'nullopt');
+  // Inside the hole the ERP page shows and gets the click; elsewhere the child view does.
+  assert.equal(one('cutout'), 'true');
+  assert.equal(one('pixel-hole'), 'srgb(255,0,0)');
+  assert.equal(one('pixel-view'), 'srgb(239,234,226)');
+  assert.notEqual(one('pixel-hole-closed'), 'srgb(255,0,0)');
+  assert.deepEqual(named(run, 'erp-click').map(({ x, y }) => [x, y]), [[200, 220]]);
+  assert.deepEqual(named(run, 'whatsapp-click').map(({ x, y }) => [x, y]), [[400, 300]]);
+  // The filter is asked for top-level navigations only, and a refusal keeps the page.
+  assert.ok(seen.filter.includes('https://other.example/elsewhere'));
+  assert.equal(one('url-after-refusal'), 'https://web.whatsapp.com/');
+  assert.equal(one('device-bounds-after'), '300x200');
+  assert.equal(one('found-after-close'), 'no');
 });
 
 test('without a display the program stops at once with the start-up message', () => {

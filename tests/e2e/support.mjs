@@ -12,11 +12,13 @@ export const workRoot = process.env.QUORIN_E2E_WORK || join(here, '../../build/e
 const read = (file) => (existsSync(file) ? readFileSync(file, 'utf8') : '');
 const lines = (text) => text.split('\n').filter(Boolean);
 
-export async function runScenario(name, { timeout = 120 } = {}) {
+export const probe = process.env.QUORIN_SHELL_PROBE;
+
+export async function runScenario(name, { timeout = 60, program = binary } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
-  const args = ['--binary', binary, '--work', work, '--timeout', String(timeout)];
+  const args = ['--binary', program, '--work', work, '--timeout', String(timeout)];
   const scenario = join(here, 'scenarios', `${name}.js`);
   if (existsSync(scenario)) args.push('--scenario', scenario);
   const code = await new Promise((resolve, reject) => {

@@ -87,6 +87,28 @@ describe('entries', () => {
     }, { viewport: { width: 1280, height: 2000 } });
   });
 
+  test('source counts each code point by its first unit; lone surrogates count as themselves', async () => {
+    const texts = {
+      PAIRTEXT01: 'x\u{1F600}y',
+      LONEHIGH01: 'end \uD83D',
+      LONELOW001: '\uDE00 start',
+      HIGHPAIR01: '\uD83D\uD83D\uDE00',
+      LOWHIGH001: '\uDE00\uD83D',
+    };
+    const rows = Object.keys(texts).map((id) => messageRow({ wireId: wire(id), text: 'placeholder' }));
+    await withPage(handle.browser, chatPage({ rows }), async (page) => {
+      // Lone surrogates cannot travel in UTF-8 HTML: put them in from script.
+      await read(page, `(Object.entries(${JSON.stringify(texts)}).forEach(([id, text]) => {
+        document.querySelector('[data-id$="_' + id + '"] .selectable-text span').textContent = text;
+      }), 1)`);
+      const result = await snapshot(page);
+      const sources = Object.fromEntries(result.messages.map((m) => [m.id, [m.body, m.source]]));
+      for (const [id, text] of Object.entries(texts)) {
+        assert.deepEqual(sources[id], [text, referenceSignature(text)], id);
+      }
+    });
+  });
+
   test('captured media URLs count as ready until the chat changes', async () => {
     const rows = [messageRow({ wireId: wire('VOICECAPT1'), inner: voiceInner() })];
     await withPage(handle.browser, chatPage({ rows }), async (page) => {

@@ -217,12 +217,25 @@ void GtkWebView::on_ui(F f) {
   });
 }
 
+// Child views are placed by the overlay's "get-child-position" handler from these bounds, so the
+// view gets exactly its rectangle whatever size WebKit would like to have.
+constexpr char bounds_key[] = "quorin-bounds";
+
 void GtkWebView::apply_bounds(LogicalRect b) {
   if (!child_) return;
   auto* widget = GTK_WIDGET(view_.get());
-  gtk_widget_set_margin_start(widget, static_cast<int>(std::lround(b.x)));
-  gtk_widget_set_margin_top(widget, static_cast<int>(std::lround(b.y)));
-  gtk_widget_set_size_request(widget, static_cast<int>(std::lround(b.width)), static_cast<int>(std::lround(b.height)));
+  auto* rect = g_new0(GdkRectangle, 1);
+  *rect = {static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+           static_cast<int>(std::lround(b.width)), static_cast<int>(std::lround(b.height))};
+  g_object_set_data_full(G_OBJECT(widget), bounds_key, rect, g_free);
+  gtk_widget_queue_resize(widget);
+}
+
+gboolean place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+  const auto* rect = static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(widget), bounds_key));
+  if (!rect) return FALSE;
+  *allocation = *rect;
+  return TRUE;
 }
 
 void GtkWebView::set_bounds(LogicalRect bounds) {
@@ -322,12 +335,14 @@ bool GtkShell::window_is_active(std::string_view label) const {
 }
 
 // Schemes whose loads produce a response: their navigations are decided there, where WebKit says
-// whether the load is the top-level document. The others never get that far.
+// whether the load is the top-level document. The others never get that far, so they are decided
+// before the load, for whichever frame asks; about:srcdoc exists only in frames. (A frame asked to
+// show about:blank keeps its initial about:blank document when refused.)
 bool decided_at_response(const char* uri) {
   const char* scheme = g_uri_peek_scheme(uri);  // interned, lower-case
   if (!scheme) return false;
   const std::string s(scheme);
-  return s == "http" || s == "https" || s == "blob" || s == "data" || s == "about";
+  return s == "http" || s == "https" || s == "blob" || s == "data" || std::string_view(uri) == "about:srcdoc";
 }
 
 bool carries_user_info(const char* uri) {
@@ -612,8 +627,6 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     std::filesystem::create_directories(options.profile_directory, ignored);
     auto session = persistent_session(options.profile_directory);
     auto* widget = GTK_WIDGET(g_object_new(QUORIN_TYPE_CUTOUT_VIEW, "network-session", session.get(), nullptr));
-    gtk_widget_set_halign(widget, GTK_ALIGN_START);
-    gtk_widget_set_valign(widget, GTK_ALIGN_START);
     auto view = std::make_shared<GtkWebView>(*this, options.label, WEBKIT_WEB_VIEW(widget), parent->overlay(), true);
     view->apply_bounds(options.bounds);
     gtk_overlay_add_overlay(parent->overlay(), widget);
@@ -684,6 +697,7 @@ class GtkApp final : public Application {
     gtk_window_set_default_size(GTK_WINDOW(window), s.width, s.height);
     auto* overlay = gtk_overlay_new();
     gtk_overlay_set_child(GTK_OVERLAY(overlay), web_view);
+    g_signal_connect(overlay, "get-child-position", G_CALLBACK(place_child), nullptr);
     gtk_widget_set_size_request(overlay, s.min_width, s.min_height);
     gtk_window_set_child(GTK_WINDOW(window), overlay);
 

@@ -33,12 +33,20 @@
     };
     await qt.report('whatsapp-calls', { results });
     // Frames: one of another host, one of the ERP origin itself.
-    for (const src of ['https://other.example/frame', '/frame']) {
-      const frame = document.createElement('iframe');
-      frame.src = src;
-      document.body.append(frame);
-    }
-    await qt.sleep(2500);
+    const frame = (attrs) => document.body.append(Object.assign(document.createElement('iframe'), attrs));
+    frame({ src: 'https://other.example/frame' });
+    frame({ src: '/frame' });
+    // Frames load as in a browser, whatever their address: the navigation hook is not asked.
+    const reportScript = (name) => `<script>fetch("https://erp.quorin.example/__report", { method: "POST", ` +
+      `headers: { "Content-Type": "application/json" }, body: JSON.stringify({ name: "${name}" }) })</` + `script>`;
+    frame({ srcdoc: reportScript('srcdoc-frame') });
+    frame({ src: 'data:text/html,' + encodeURIComponent(reportScript('data-frame')) });
+    const moving = Object.assign(document.createElement('iframe'), { src: 'https://other.example/frame' });
+    document.body.append(moving);
+    await qt.sleep(1500);
+    moving.src = 'https://other.example/page';
+    await qt.sleep(2000);
+    await qt.report('main-still-here', { path: location.pathname });
     await qt.report('done');
   }
 })();

@@ -137,15 +137,15 @@ TEST_F(ViewCommandTest, WaitsForTheViewLockWithoutTouchingTheView) {
   auto held = asio::co_spawn(runtime.executor(), take(pane), asio::use_future).get();
   ASSERT_TRUE(held);
 
-  auto hiding = testing::start_command(runtime, bodies.whatsapp_view(action("hide"), from_main()));
-  auto showing = testing::start_command(runtime, bodies.whatsapp_view(show_at(0, 0, 400, 300), from_main()));
-  EXPECT_EQ(hiding.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  auto reloading = testing::start_command(runtime, bodies.whatsapp_view(action("reload"), from_main()));
+  EXPECT_EQ(reloading.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   EXPECT_EQ(view->calls().size(), calls_before);
+  EXPECT_TRUE(pane->loaded->load());
 
   held.reset();
-  expect_value(hiding.get(), false);
-  expect_value(showing.get(), true);  // in arrival order: hidden, then shown again
-  EXPECT_TRUE(view->visible());
+  expect_value(reloading.get(), false);
+  EXPECT_FALSE(pane->loaded->load());
+  EXPECT_EQ(view->calls().back(), "reload");
 }
 
 TEST_F(ViewCommandTest, LeaseAndWhatsappPageAreRequired) {
