@@ -360,7 +360,7 @@
       hash = Math.imul(hash ^ unit, 0x01000193);
       if (unit >= 0xd800 && unit <= 0xdbff && at + 1 < length) {
         const next = text.charCodeAt(at + 1);
-        at += 1;
+        if (next >= 0xdc00 && next <= 0xdfff) at += 1;
       }
     }
     return (hash >>> 0).toString(36);
