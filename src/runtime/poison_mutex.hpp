@@ -18,28 +18,31 @@
 
 namespace quorin::runtime {
 
+// Releases its owner on destruction and tells it whether the holder failed: an exception that
+// started after the guard was taken and is still unwinding.
+template <class Owner>
+class PoisonGuard {
+ public:
+  PoisonGuard(PoisonGuard&& other) noexcept
+      : owner_(std::exchange(other.owner_, nullptr)), exceptions_(other.exceptions_) {}
+  PoisonGuard(const PoisonGuard&) = delete;
+  PoisonGuard& operator=(const PoisonGuard&) = delete;
+  PoisonGuard& operator=(PoisonGuard&&) = delete;
+  ~PoisonGuard() {
+    if (owner_) owner_->release(std::uncaught_exceptions() > exceptions_);
+  }
+
+ private:
+  friend Owner;
+  explicit PoisonGuard(Owner* owner) : owner_(owner), exceptions_(std::uncaught_exceptions()) {}
+  Owner* owner_;
+  int exceptions_;
+};
+
 // Blocking variant, for work that runs on the blocking pool or holds the lock only briefly.
 class PoisonMutex {
  public:
-  class Guard {
-   public:
-    Guard(Guard&& other) noexcept
-        : owner_(std::exchange(other.owner_, nullptr)), exceptions_(other.exceptions_) {}
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    Guard& operator=(Guard&&) = delete;
-    ~Guard() {
-      if (!owner_) return;
-      if (std::uncaught_exceptions() > exceptions_) owner_->poisoned_.store(true);
-      owner_->mutex_.unlock();
-    }
-
-   private:
-    friend class PoisonMutex;
-    explicit Guard(PoisonMutex* owner) : owner_(owner), exceptions_(std::uncaught_exceptions()) {}
-    PoisonMutex* owner_;
-    int exceptions_;
-  };
+  using Guard = PoisonGuard<PoisonMutex>;
 
   // Empty when the lock is poisoned.
   std::optional<Guard> lock() {
@@ -56,6 +59,12 @@ class PoisonMutex {
   void poison() { poisoned_.store(true); }
 
  private:
+  friend Guard;
+  void release(bool failed) {
+    if (failed) poisoned_.store(true);
+    mutex_.unlock();
+  }
+
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
 };
@@ -65,25 +74,7 @@ class PoisonMutex {
 // waiters are served in arrival order.
 class AsyncPoisonMutex {
  public:
-  class Guard {
-   public:
-    Guard(Guard&& other) noexcept
-        : owner_(std::exchange(other.owner_, nullptr)), exceptions_(other.exceptions_) {}
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    Guard& operator=(Guard&&) = delete;
-    ~Guard() {
-      if (!owner_) return;
-      owner_->release(std::uncaught_exceptions() > exceptions_);
-    }
-
-   private:
-    friend class AsyncPoisonMutex;
-    explicit Guard(AsyncPoisonMutex* owner)
-        : owner_(owner), exceptions_(std::uncaught_exceptions()) {}
-    AsyncPoisonMutex* owner_;
-    int exceptions_;
-  };
+  using Guard = PoisonGuard<AsyncPoisonMutex>;
 
   // Resolves to an empty optional when the lock is (or becomes, while waiting) poisoned.
   asio::awaitable<std::optional<Guard>> lock() {
@@ -117,6 +108,7 @@ class AsyncPoisonMutex {
   }
 
  private:
+  friend Guard;
   void release(bool failed) {
     std::deque<std::function<void(bool)>> refused;
     std::function<void(bool)> next;
