@@ -125,8 +125,9 @@ class FakeShell : public platform::Shell {
 
   std::shared_ptr<platform::WebView> find_web_view(std::string_view label) override {
     std::lock_guard lock(mutex_);
+    // Like the real shell, a closed view's label is forgotten at once.
     const auto found = views_.find(std::string(label));
-    return found == views_.end() ? nullptr : found->second;
+    return found == views_.end() || found->second->closed() ? nullptr : found->second;
   }
   void create_child_web_view(platform::ChildWebViewOptions options,
                              std::function<void(std::shared_ptr<platform::WebView>)> created) override {
