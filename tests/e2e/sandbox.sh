@@ -4,7 +4,7 @@
 # pid namespace and ends with it.
 #
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
-#              [--screenshot FILE] [--user-display]
+#              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
 # default handler), windows.txt (the X windows and their names at the end), quorin.log, quorin.rc,
@@ -21,11 +21,12 @@ if [[ ${1:-} != --inside ]]; then
   ((EUID == 0)) || userns=(-r)
   # The user's X server is reached through its socket file, and its cookie through this path.
   export QUORIN_SANDBOX_XAUTHORITY=${XAUTHORITY:-${HOME:-/root}/.Xauthority}
-  exec unshare "${userns[@]}" --net --mount --pid --fork --mount-proc -- "$0" --inside "$@"
+  # --kill-child: stopping this process (a test time-out) ends the whole sandbox.
+  exec unshare "${userns[@]}" --net --mount --pid --fork --kill-child --mount-proc -- "$0" --inside "$@"
 fi
 shift
 
-binary= work= scenario= timeout=120 screenshot= user_display=0
+binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -33,6 +34,8 @@ while (($#)); do
     --scenario) scenario=$(realpath "$2"); shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
+    --screenshot-after) shot_delay=$2; shift 2 ;;
+    --tour) tour=1; shift ;;
     --user-display) user_display=1; shift ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -56,7 +59,7 @@ hosts=(erp.quorin.example web.whatsapp.com other.example)
 printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
 mount --bind "$work/etc/hosts" /etc/hosts
-mount --bind "$work/etc/resolv.conf" "$(realpath /etc/resolv.conf)"
+[[ -e /etc/resolv.conf ]] && mount --bind "$work/etc/resolv.conf" "$(realpath /etc/resolv.conf)"
 
 # TLS: the system's trust plus the test CA, where WebKit and libcurl look for it.
 certs=$(dirname "$work")/test-ca
@@ -74,6 +77,7 @@ fi
 
 server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$work")
 [[ -n $scenario ]] && server_args+=(--scenario "$scenario")
+((tour)) && server_args+=(--tour)
 node "$root/tools/fake-erp/server.mjs" "${server_args[@]}" >"$work/server.log" 2>&1 &
 for _ in $(seq 100); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
 grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
@@ -124,7 +128,7 @@ run_session() {
   gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
   "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
-  ((${#screenshot})) && shot_at=$((SECONDS + 8))
+  ((${#screenshot})) && shot_at=$((SECONDS + shot_delay))
   while kill -0 "$pid" 2>/dev/null; do
     [[ -e $work/done ]] && break
     ((SECONDS >= deadline)) && { log "time-out after ${timeout}s"; break; }
@@ -150,6 +154,6 @@ run_session() {
   fi
 }
 export -f run_session log
-export work binary timeout screenshot user_display
+export work binary timeout screenshot shot_delay user_display
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

@@ -9,6 +9,19 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const binary = process.env.QUORIN_BINARY;
 export const workRoot = process.env.QUORIN_E2E_WORK || join(here, '../../build/e2e');
 
+// A sandbox ends with its outer process, which ignores SIGTERM: stop it with SIGKILL.
+const running = new Set();
+const stopAll = () => {
+  for (const child of running) child.kill('SIGKILL');
+};
+process.on('exit', stopAll);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    stopAll();
+    process.exit(1);
+  });
+}
+
 const read = (file) => (existsSync(file) ? readFileSync(file, 'utf8') : '');
 const lines = (text) => text.split('\n').filter(Boolean);
 
@@ -23,10 +36,17 @@ export async function runScenario(name, { timeout = 60, program = binary } = {})
   if (existsSync(scenario)) args.push('--scenario', scenario);
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    running.add(child);
+    // The sandbox keeps its own time; this is the backstop should it hang in its set-up.
+    const backstop = setTimeout(() => child.kill('SIGKILL'), (timeout + 60) * 1000);
     let stderr = '';
     child.stderr.on('data', (d) => (stderr += d));
     child.on('error', reject);
-    child.on('exit', (c) => resolve(c === 0 ? 0 : `${c}: ${stderr}`));
+    child.on('exit', (c, signal) => {
+      clearTimeout(backstop);
+      running.delete(child);
+      resolve(c === 0 ? 0 : `${c ?? signal}: ${stderr}`);
+    });
   });
   if (code !== 0) throw new Error(`sandbox failed (${code})`);
   const downloads = join(work, 'home/Downloads');

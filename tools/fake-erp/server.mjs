@@ -1,6 +1,7 @@
 // The fake ERP server for the end-to-end tests and the demo: one HTTPS server on every host of
 // the sandbox (the certificate names them all), routed by the requested host.
-//   node server.mjs --cert FILE --key FILE --work DIR [--scenario FILE] [--port 443] [--host 127.0.0.1]
+//   node server.mjs --cert FILE --key FILE --work DIR [--scenario FILE] [--tour] [--port 443] [--host 127.0.0.1]
+// --tour makes the demo's home page move on to its WhatsApp page by itself.
 // ERP pages include /__scenario.js (the scenario file, or nothing); pages report results with
 // POST /__report {name, ...}: each report is appended as one JSON line to DIR/reports.jsonl, and
 // the report named "done" also creates DIR/done, which ends the sandbox.
@@ -18,6 +19,7 @@ const { values } = parseArgs({
     key: { type: 'string' },
     work: { type: 'string' },
     scenario: { type: 'string' },
+    tour: { type: 'boolean', default: false },
     port: { type: 'string', default: '443' },
     host: { type: 'string', default: '127.0.0.1' },
   },
@@ -80,7 +82,7 @@ const server = https.createServer({ cert: readFileSync(values.cert), key: readFi
     res.end('{"error":"not found"}');
     return;
   }
-  if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario });
+  if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour });
   res.writeHead(421, { 'Content-Type': 'text/plain' });
   res.end('unknown host');
 });

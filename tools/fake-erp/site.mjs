@@ -31,7 +31,8 @@ const style = `
   header b { font-size: 16px; } header a { color: #cfe0ff; text-decoration: none; }
   main { padding: 20px; } .card { background: #fff; border: 1px solid #d0d7de; border-radius: 8px; padding: 16px; margin-bottom: 16px; }
   table { border-collapse: collapse; width: 100%; } td, th { border-bottom: 1px solid #eaeef2; padding: 6px 8px; text-align: left; }
-  #pane { height: 420px; border: 2px dashed #8c959f; border-radius: 8px; display: flex; align-items: center; justify-content: center; color: #57606a; }
+  #pane { position: relative; height: 420px; border: 2px dashed #8c959f; border-radius: 8px; display: flex; align-items: center; justify-content: center; color: #57606a; }
+  #cover { position: absolute; right: 16px; bottom: 16px; width: 240px; height: 40px; background: #fff8c5; border: 1px solid #d4a72c; border-radius: 6px; display: flex; align-items: center; justify-content: center; color: #7d4e00; }
   code { background: #eaeef2; padding: 1px 4px; border-radius: 4px; }
 `;
 
@@ -48,7 +49,8 @@ const bodies = {
   '/login': `<main><div class="card"><h2>登录</h2><p>邮箱 <input id="email" type="email"></p>
     <p>密码 <input id="password" type="password"></p><p>已保存的账号：<span id="saved">—</span></p></div></main>`,
   '/change-password': `<main><div class="card"><h2>修改密码</h2><p>新密码 <input type="password"></p></div></main>`,
-  '/whatsapp': `<main><div class="card"><h2>WhatsApp</h2><div id="pane">WhatsApp 窗格</div>
+  '/whatsapp': `<main><div class="card"><h2>WhatsApp</h2><div id="pane">WhatsApp 窗格
+    <div id="cover">ERP 页面透过窗格上的洞可见</div></div>
     <p>状态：<span id="pane-status">—</span></p></div></main>`,
 };
 
@@ -62,20 +64,32 @@ addEventListener('DOMContentLoaded', async () => {
     window.__QUORIN_SAVED_LOGINS__.list().then((list) => (saved.textContent = JSON.stringify(list)),
                                               (e) => (saved.textContent = String(e)));
   }
+  // The WhatsApp page: bind a ticket, then show the pane over #pane with one cover hole, and show
+  // it again once WhatsApp Web has loaded.
   const status = document.getElementById('pane-status');
-  if (status && window.__QUORIN_WHATSAPP_NATIVE__) {
-    const r = document.getElementById('pane').getBoundingClientRect();
-    window.__QUORIN_WHATSAPP_NATIVE__.layout({ action: 'show', x: r.x, y: r.y, width: r.width, height: r.height, covers: [] })
-      .then((shown) => (status.textContent = 'shown: ' + shown), (e) => (status.textContent = String(e)));
+  const native = window.__QUORIN_WHATSAPP_NATIVE__;
+  if (status && native) {
+    const pane = document.getElementById('pane');
+    const cover = document.getElementById('cover');
+    const show = () => {
+      const r = pane.getBoundingClientRect();
+      const c = cover.getBoundingClientRect();
+      return native.layout({ action: 'show', x: r.x, y: r.y, width: r.width, height: r.height,
+                             covers: [[c.x - r.x, c.y - r.y, c.width, c.height]] })
+        .then((shown) => (status.textContent = shown ? '已显示' : '加载中…'), (e) => (status.textContent = String(e)));
+    };
+    addEventListener('quorin-whatsapp-load', (e) => { if (e.detail) show(); });
+    native.bind('0123456789abcdef'.repeat(4)).then(show, (e) => (status.textContent = String(e)));
   }
+  if (location.pathname === '/' && window.__QUORIN_DEMO_TOUR__) setTimeout(() => (location.href = '/whatsapp'), 2500);
 });
 `;
 
-function page(title, body, { scenario = true, demoScript = false } = {}) {
+function page(title, body, { scenario = true, demoScript = false, tour = false } = {}) {
   return `<!doctype html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>${title}</title><style>${style}</style>
 <script src="/__harness.js"></script>${scenario ? '<script src="/__scenario.js"></script>' : ''}
-${demoScript ? `<script>${demo}</script>` : ''}</head>
+${tour ? '<script>window.__QUORIN_DEMO_TOUR__ = true;</script>' : ''}${demoScript ? `<script>${demo}</script>` : ''}</head>
 <body>${body}</body></html>`;
 }
 
@@ -101,7 +115,7 @@ function send(res, status, type, body, headers = {}) {
   res.end(body);
 }
 
-export function handleErp(req, res, { host, path, scenario }) {
+export function handleErp(req, res, { host, path, scenario, tour = false }) {
   if (path === '/__harness.js') return send(res, 200, 'text/javascript', harness);
   if (host === otherHost) {
     if (path === '/frame') {
@@ -132,7 +146,8 @@ export function handleErp(req, res, { host, path, scenario }) {
   if (!scenario) {
     // The demo: the four known pages, with their bridge calls shown on the page.
     return send(res, known ? 200 : 404, 'text/html; charset=utf-8',
-      page('Quorin ERP', nav + (known || '<main><div class="card">页面不存在</div></main>'), { scenario: false, demoScript: true }));
+      page('Quorin ERP', nav + (known || '<main><div class="card">页面不存在</div></main>'),
+           { scenario: false, demoScript: true, tour }));
   }
   // Under a scenario every path is a page, so navigations to any ERP address can be observed.
   return send(res, 200, 'text/html; charset=utf-8', page('Quorin ERP ' + path, nav + (known || `<main>${path}</main>`)));

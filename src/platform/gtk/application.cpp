@@ -31,7 +31,6 @@ class Ref {
     return *this;
   }
   ~Ref() { reset(); }
-  static Ref take_new(T* p) { return Ref(p); }
   static Ref add(T* p) { return Ref(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
   void reset() {
     if (p_) g_object_unref(p_);
@@ -47,7 +46,7 @@ class Ref {
 struct GFreeDeleter {
   void operator()(void* p) const { g_free(p); }
 };
-using GString_ = std::unique_ptr<char, GFreeDeleter>;
+using GChars = std::unique_ptr<char, GFreeDeleter>;
 
 // Work for the UI thread, run strictly in the order it was queued, from whichever thread.
 class UiQueue {
@@ -108,9 +107,9 @@ std::string call_function_script(const std::string& token, const std::string& or
          "  if (!handler) return;\n"
          "  const post = handler.postMessage, apply = Reflect.apply, stringify = JSON.stringify;\n"
          "  const then = Promise.prototype.then, rejected = Promise.reject.bind(Promise);\n"
-         "  const isView = ArrayBuffer.isView, Bytes = ArrayBuffer, text = String;\n"
+         "  const isView = ArrayBuffer.isView, Bytes = ArrayBuffer, text = String, Failure = Error;\n"
          // WebKit rejects with an Error carrying the message; the page gets the message itself.
-         "  const unwrap = (e) => { throw (e instanceof Error ? e.message : e); };\n"
+         "  const unwrap = (e) => { throw (e instanceof Failure ? e.message : e); };\n"
          "  const invoke = (command, args) => {\n"
          "    let message;\n"
          "    try {\n"
@@ -290,7 +289,7 @@ void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
           std::optional<std::string> text;
           if (value) {
             if (jsc_value_is_string(value)) {
-              GString_ s(jsc_value_to_string(value));
+              GChars s(jsc_value_to_string(value));
               if (s) text = std::string(s.get());
             }
             g_object_unref(value);
@@ -505,7 +504,7 @@ void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, bool ok
 std::string string_member(JSCValue* object, const char* name) {
   Ref<JSCValue> member(jsc_value_object_get_property(object, name));
   if (!member || !jsc_value_is_string(member.get())) return {};
-  GString_ text(jsc_value_to_string(member.get()));
+  GChars text(jsc_value_to_string(member.get()));
   return text ? text.get() : "";
 }
 
@@ -521,7 +520,7 @@ gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
     call.bytes_payload = bytes && jsc_value_is_boolean(bytes.get()) && jsc_value_to_boolean(bytes.get());
     Ref<JSCValue> args(jsc_value_object_get_property(message, "args"));
     if (args && jsc_value_is_string(args.get())) {
-      GString_ text(jsc_value_to_string(args.get()));
+      GChars text(jsc_value_to_string(args.get()));
       if (text) call.args_json = std::string(text.get());
     }
   }
@@ -557,7 +556,6 @@ gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
 
 struct ChildHooks {
   ChildWebViewOptions options;
-  GtkWebView* view = nullptr;  // owned by the shell's table and the signal closures' lifetime
 };
 
 gboolean child_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -632,7 +630,7 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     gtk_overlay_add_overlay(parent->overlay(), widget);
 
     const auto start_url = options.start_url;
-    auto* hooks = new ChildHooks{std::move(options), view.get()};
+    auto* hooks = new ChildHooks{std::move(options)};
     g_object_set_data_full(G_OBJECT(widget), "quorin-child-hooks", hooks,
                            [](gpointer p) { delete static_cast<ChildHooks*>(p); });
     g_signal_connect(widget, "decide-policy", G_CALLBACK(child_decide_policy), hooks);

@@ -47,6 +47,7 @@
     await stays('data', 'data:text/html,<script>fetch("https://erp.quorin.example/__report",{method:"POST",body:JSON.stringify({name:"data-loaded"})})</script>');
     await stays('redirect', '/redirect-other');
     await stays('about', 'about:blank');
+    await stays('local-page', 'file:///usr/share/quorin/web/index.html');
     // A blob: document made by this page is on the ERP origin.
     const html = '<!doctype html><script src="https://erp.quorin.example/__harness.js"></script>' +
       '<script>qt.report("blob-loaded", { origin: location.origin }).then(() => { location.href = "https://erp.quorin.example/finish"; })</script>';
