@@ -1,6 +1,4 @@
+#include "main/feature_setup.hpp"
 #include "main/startup.hpp"
 
-int main() {
-  // The feature modules plug their managed state and command bodies in here.
-  return quorin::run_application(quorin::SetupHooks{});
-}
+int main() { return quorin::run_application(quorin::feature_setup_hooks()); }

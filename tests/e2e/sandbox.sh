@@ -79,13 +79,15 @@ server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$w
 [[ -n $scenario ]] && server_args+=(--scenario "$scenario")
 ((tour)) && server_args+=(--tour)
 node "$root/tools/fake-erp/server.mjs" "${server_args[@]}" >"$work/server.log" 2>&1 &
-for _ in $(seq 100); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
 grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
 
 if ((!user_display)); then
   Xvfb :99 -screen 0 1600x1000x24 -nolisten tcp -nolisten unix >"$work/xvfb.log" 2>&1 &
   export DISPLAY=:99
-  for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+  # A loaded machine (parallel builds and tests) can take many seconds to bring Xvfb up.
+  for _ in $(seq 600); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+  xwininfo -root >/dev/null 2>&1 || { log "Xvfb did not start"; cat "$work/xvfb.log" >&2; exit 1; }
 else
   export XAUTHORITY=$xauth_file
 fi
