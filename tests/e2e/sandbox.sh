@@ -5,6 +5,7 @@
 #
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
+#              [--home-from DIR]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
 # default handler), windows.txt (the X windows and their names at the end), quorin.log, quorin.rc,
@@ -26,7 +27,7 @@ if [[ ${1:-} != --inside ]]; then
 fi
 shift
 
-binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0
+binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from=
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -37,6 +38,7 @@ while (($#)); do
     --screenshot-after) shot_delay=$2; shift 2 ;;
     --tour) tour=1; shift ;;
     --user-display) user_display=1; shift ;;
+    --home-from) home_from=$(realpath "$2"); shift 2 ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -46,6 +48,8 @@ log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
 rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
   "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc"
 mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
+# Files the run should find in its fresh HOME (a hand-edited data file, say).
+[[ -n $home_from ]] && cp -a "$home_from/." "$work/home/"
 : >"$work/reports.jsonl"
 : >"$work/handoffs.txt"
 : >"$work/sandbox.log"
@@ -72,7 +76,20 @@ if ((user_display)) && [[ -n ${DISPLAY:-} ]]; then
   xauth_file=$QUORIN_SANDBOX_XAUTHORITY
 else
   user_display=0
+  # The checkout, the work directory or the binary may themselves live under /tmp (a CI clone):
+  # keep their top-level entries visible through the fresh tmpfs.
+  keep=()
+  for path in "$root" "$work" "$certs" "$(dirname "$binary")" ${scenario:+"$(dirname "$scenario")"} \
+              ${screenshot:+"$(dirname "$screenshot")"}; do
+    [[ $path == /tmp/* ]] && { top=${path#/tmp/}; keep+=("${top%%/*}"); }
+  done
+  mkdir -p /mnt
+  mount --bind /tmp /mnt
   mount -t tmpfs tmpfs /tmp
+  for top in "${keep[@]}"; do
+    mkdir -p "/tmp/$top"
+    mount --bind "/mnt/$top" "/tmp/$top"
+  done
 fi
 
 server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$work")
