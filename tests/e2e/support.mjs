@@ -27,13 +27,15 @@ const lines = (text) => text.split('\n').filter(Boolean);
 
 export const probe = process.env.QUORIN_SHELL_PROBE;
 
-export async function runScenario(name, { timeout = 60, program = binary } = {}) {
+// `home`: a directory whose files are copied into the run's fresh HOME before the program starts.
+export async function runScenario(name, { timeout = 60, program = binary, home } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
   const args = ['--binary', program, '--work', work, '--timeout', String(timeout)];
   const scenario = join(here, 'scenarios', `${name}.js`);
   if (existsSync(scenario)) args.push('--scenario', scenario);
+  if (home) args.push('--home-from', home);
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
     running.add(child);

@@ -1,4 +1,9 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
+import { execFile } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
 export const erpHost = 'erp.quorin.example';
 export const otherHost = 'other.example';
 const erpOrigin = 'https://' + erpHost;
@@ -47,7 +52,8 @@ const bodies = {
     <tr><td>SO-2024-0817</td><td>Li Wei</td><td>CNY 56,000</td><td>生产中</td></tr></table></div>
     <div class="card">桌面客户端版本：<code id="version">—</code></div></main>`,
   '/login': `<main><div class="card"><h2>登录</h2><p>邮箱 <input id="email" type="email"></p>
-    <p>密码 <input id="password" type="password"></p><p>已保存的账号：<span id="saved">—</span></p></div></main>`,
+    <p>密码 <input id="password" type="password"></p><p><button id="save-login" type="button">保存账号</button></p>
+    <p>已保存的账号：<span id="saved-status">—</span></p><ul id="saved"></ul></div></main>`,
   '/change-password': `<main><div class="card"><h2>修改密码</h2><p>新密码 <input type="password"></p></div></main>`,
   '/whatsapp': `<main><div class="card"><h2>WhatsApp</h2><div id="pane">WhatsApp 窗格
     <div id="cover">ERP 页面透过窗格上的洞可见</div></div>
@@ -59,10 +65,36 @@ const demo = `
 addEventListener('DOMContentLoaded', async () => {
   const v = document.getElementById('version');
   if (v) v.textContent = typeof window.__QUORIN_DESKTOP_VERSION__ === 'string' ? window.__QUORIN_DESKTOP_VERSION__ : '不在桌面客户端中';
+  // The login page's saved accounts: pick one to fill the form, save the form, remove one.
   const saved = document.getElementById('saved');
-  if (saved && window.__QUORIN_SAVED_LOGINS__) {
-    window.__QUORIN_SAVED_LOGINS__.list().then((list) => (saved.textContent = JSON.stringify(list)),
-                                              (e) => (saved.textContent = String(e)));
+  const logins = window.__QUORIN_SAVED_LOGINS__;
+  if (saved && logins) {
+    const email = document.getElementById('email');
+    const password = document.getElementById('password');
+    const savedStatus = document.getElementById('saved-status');
+    const fail = (e) => (savedStatus.textContent = String(e));
+    const render = () => logins.list().then((list) => {
+      savedStatus.textContent = list.length ? '' : '无';
+      saved.replaceChildren(...list.map((address) => {
+        const pick = document.createElement('a');
+        pick.href = '#';
+        pick.textContent = address;
+        pick.onclick = (e) => {
+          e.preventDefault();
+          email.value = address;
+          logins.read(address).then((p) => (password.value = p ?? ''), fail);
+        };
+        const remove = document.createElement('button');
+        remove.type = 'button';
+        remove.textContent = '删除';
+        remove.onclick = () => logins.remove(address).then(render, fail);
+        const item = document.createElement('li');
+        item.append(pick, ' ', remove);
+        return item;
+      }));
+    }, fail);
+    document.getElementById('save-login').onclick = () => logins.write(email.value, password.value).then(render, fail);
+    render();
   }
   // The WhatsApp page: bind a ticket, then show the pane over #pane with one cover hole, and show
   // it again once WhatsApp Web has loaded.
@@ -110,6 +142,31 @@ addEventListener('DOMContentLoaded', async () => {
 });
 `;
 
+// Test hook: lets a scenario click on the sandbox's display and read pixels of a screenshot.
+//   POST /__x11 {click?: [x, y], pixels?: [[x, y], ...]}  ->  {pixels: ["srgb(r,g,b)", ...]}
+// The sandbox starts its X server after this one, hence the fallback to its display.
+async function x11(req, res) {
+  let body = '';
+  req.setEncoding('utf8');
+  for await (const chunk of req) body += chunk;
+  const run = promisify(execFile);
+  const env = { ...process.env, DISPLAY: process.env.DISPLAY || ':99' };
+  const answer = {};
+  try {
+    const { click, pixels } = JSON.parse(body);
+    if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', '1'], { env });
+    if (pixels) {
+      const shot = join(tmpdir(), `quorin-x11-${process.pid}.png`);
+      await run('import', ['-window', 'root', shot], { env });
+      const format = pixels.map(([x, y]) => `%[pixel:p{${x},${y}}]`).join('\n');
+      answer.pixels = (await run('convert', [shot, '-format', format, 'info:'], { env })).stdout.split('\n');
+    }
+  } catch (e) {
+    answer.error = String(e);
+  }
+  send(res, 200, 'application/json', JSON.stringify(answer));
+}
+
 function send(res, status, type, body, headers = {}) {
   res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store', ...headers });
   res.end(body);
@@ -131,6 +188,7 @@ export function handleErp(req, res, { host, path, scenario, tour = false }) {
   }
 
   if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
+  if (path === '/__x11' && req.method === 'POST') return x11(req, res);
   if (path === '/download/report.csv') {
     return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
   }

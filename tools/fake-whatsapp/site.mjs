@@ -1,6 +1,73 @@
 // A stand-in for WhatsApp Web: one page that loads, enough for the pane's view to show something.
 export const whatsappHost = 'web.whatsapp.com';
 
+// The status text whose assist result {"status":"<text>"} is `size` bytes long.
+export const resultStatusBody = `
+  const unit = 'quorin assist round trip 0123456789 ';
+  const length = size - 13;
+  return unit.repeat(Math.ceil(length / unit.length)).slice(0, length);`;
+
+// Test hooks of the stand-in. On every load it reports what this profile's storage held
+// ("whatsapp-storage") and then stores a value of its own in localStorage and a persistent
+// cookie, so tests can tell profiles apart. Commands posted by a test page to /__e2e/command
+// reach every open stand-in page through /__e2e/commands:
+//   {do: "link"}        clicks a link to another site, reports "whatsapp-link" with the location later
+//   {do: "open"}        puts a button at (300, 400) that calls window.open and reports
+//                       "whatsapp-open" with what it returned
+//   {do: "result", size} makes the logout status a string that gives an assist result text
+//                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
+const testHooks = `
+(() => {
+  const report = (name, data) => fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ name, ...data, href: location.href }) }).catch(() => {});
+  const cookie = (document.cookie.match(/(?:^|; )quorin-e2e=([^;]*)/) || [])[1] || null;
+  const stored = localStorage.getItem('quorin-e2e');
+  report('whatsapp-storage', { stored, cookie });
+  const mine = stored || Math.random().toString(36).slice(2, 10);
+  localStorage.setItem('quorin-e2e', mine);
+  document.cookie = 'quorin-e2e=' + (cookie || mine) + '; max-age=86400; path=/; secure';
+  const commands = {
+    link() {
+      const a = document.createElement('a');
+      a.href = 'https://other.example/from-whatsapp';
+      a.textContent = 'elsewhere';
+      a.addEventListener('click', (e) => e.stopPropagation());  // not a user's click
+      document.body.append(a);
+      a.click();
+      setTimeout(() => report('whatsapp-link', { location: location.href }), 1500);
+    },
+    open() {
+      // A button at (300, 400) of the page, so the request comes from a real click.
+      const button = document.createElement('button');
+      button.textContent = 'open';
+      button.style.cssText = 'position: fixed; left: 300px; top: 400px; width: 120px; height: 40px';
+      button.addEventListener('click', (e) => {
+        e.stopPropagation();
+        let returned;
+        try {
+          const opened = window.open('https://other.example/popup', '_blank');
+          returned = opened === null ? null : typeof opened;
+        } catch (error) {
+          returned = 'threw ' + error;
+        }
+        report('whatsapp-open', { returned });
+      });
+      document.body.append(button);
+    },
+    result({ size }) {
+      // Plain ASCII, so characters and bytes agree; the same text the benchmark parses.
+      window.__velmarLogoutStatus = resultStatus(size);
+      report('whatsapp-result', { size });
+    },
+  };
+  new EventSource('/__e2e/commands').onmessage = (e) => {
+    const command = JSON.parse(e.data);
+    commands[command.do]?.(command);
+  };
+})();
+function resultStatus(size) { ${resultStatusBody} }
+`;
+
 const page = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>WhatsApp</title>
 <style>
@@ -24,10 +91,41 @@ const page = `<!doctype html>
   // Lets the tests see which view a click reached.
   addEventListener('click', (e) => fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ name: 'whatsapp-click', x: e.clientX, y: e.clientY }) }).catch(() => {}));
-</script></body></html>`;
+</script><script>${testHooks}</script></body></html>`;
+
+const listeners = new Set();
+
+function testRoute(req, res, path) {
+  if (path === '/__e2e/commands') {
+    res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+    res.write(': open\n\n');
+    listeners.add(res);
+    res.on('close', () => listeners.delete(res));
+    return true;
+  }
+  if (path === '/__e2e/command') {
+    const cors = { 'Access-Control-Allow-Origin': '*' };
+    if (req.method !== 'POST') {
+      res.writeHead(204, cors);
+      res.end();
+      return true;
+    }
+    let body = '';
+    req.setEncoding('utf8');
+    req.on('data', (chunk) => (body += chunk));
+    req.on('end', () => {
+      for (const listener of listeners) listener.write(`data: ${body.replace(/\n/g, ' ')}\n\n`);
+      res.writeHead(200, { 'Content-Type': 'application/json', ...cors });
+      res.end(JSON.stringify({ listeners: listeners.size }));
+    });
+    return true;
+  }
+  return false;
+}
 
 export function handleWhatsapp(req, res) {
   const path = new URL(req.url, 'https://' + whatsappHost).pathname;
+  if (testRoute(req, res, path)) return;
   if (path === '/' || path === '/index.html') {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(page);
