@@ -37,7 +37,8 @@ const style = `
   main { padding: 20px; } .card { background: #fff; border: 1px solid #d0d7de; border-radius: 8px; padding: 16px; margin-bottom: 16px; }
   table { border-collapse: collapse; width: 100%; } td, th { border-bottom: 1px solid #eaeef2; padding: 6px 8px; text-align: left; }
   #pane { position: relative; height: 420px; border: 2px dashed #8c959f; border-radius: 8px; display: flex; align-items: center; justify-content: center; color: #57606a; }
-  #cover { position: absolute; right: 16px; bottom: 16px; width: 240px; height: 40px; background: #fff8c5; border: 1px solid #d4a72c; border-radius: 6px; display: flex; align-items: center; justify-content: center; color: #7d4e00; }
+  #cover, #cover2 { position: absolute; right: 16px; bottom: 16px; width: 240px; height: 40px; background: #fff8c5; border: 1px solid #d4a72c; border-radius: 6px; display: flex; align-items: center; justify-content: center; color: #7d4e00; }
+  #cover2 { left: 16px; right: auto; width: 300px; background: #ddf4ff; border-color: #54aeff; color: #0a3069; }
   code { background: #eaeef2; padding: 1px 4px; border-radius: 4px; }
 `;
 
@@ -56,7 +57,7 @@ const bodies = {
     <p>已保存的账号：<span id="saved-status">—</span></p><ul id="saved"></ul></div></main>`,
   '/change-password': `<main><div class="card"><h2>修改密码</h2><p>新密码 <input type="password"></p></div></main>`,
   '/whatsapp': `<main><div class="card"><h2>WhatsApp</h2><div id="pane">WhatsApp 窗格
-    <div id="cover">ERP 页面透过窗格上的洞可见</div></div>
+    <div id="cover">ERP 页面透过窗格上的洞可见</div><div id="cover2">客户：Acme Trading Ltd. · SO-2024-0815</div></div>
     <p>状态：<span id="pane-status">—</span></p></div></main>`,
 };
 
@@ -96,18 +97,20 @@ addEventListener('DOMContentLoaded', async () => {
     document.getElementById('save-login').onclick = () => logins.write(email.value, password.value).then(render, fail);
     render();
   }
-  // The WhatsApp page: bind a ticket, then show the pane over #pane with one cover hole, and show
+  // The WhatsApp page: bind a ticket, then show the pane over #pane with two cover holes, and show
   // it again once WhatsApp Web has loaded.
   const status = document.getElementById('pane-status');
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
   if (status && native) {
     const pane = document.getElementById('pane');
-    const cover = document.getElementById('cover');
+    const covers = [document.getElementById('cover'), document.getElementById('cover2')];
     const show = () => {
       const r = pane.getBoundingClientRect();
-      const c = cover.getBoundingClientRect();
       return native.layout({ action: 'show', x: r.x, y: r.y, width: r.width, height: r.height,
-                             covers: [[c.x - r.x, c.y - r.y, c.width, c.height]] })
+                             covers: covers.map((cover) => {
+                               const c = cover.getBoundingClientRect();
+                               return [c.x - r.x, c.y - r.y, c.width, c.height];
+                             }) })
         .then((shown) => (status.textContent = shown ? '已显示' : '加载中…'), (e) => (status.textContent = String(e)));
     };
     addEventListener('quorin-whatsapp-load', (e) => { if (e.detail) show(); });
