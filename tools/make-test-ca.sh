@@ -2,8 +2,8 @@
 # make-test-ca.sh OUTDIR HOST...
 # Creates a throw-away CA (OUTDIR/ca.pem) and one server key and certificate signed by it
 # (OUTDIR/server-key.pem, OUTDIR/server.pem) valid for every HOST (IP addresses or DNS names).
-# Idempotent: nothing is redone while the files exist for the same host list. The files appear
-# all at once, so concurrent callers never see half of them.
+# Idempotent: nothing is redone while the files exist for the same host list. Concurrent callers
+# take turns on OUTDIR.lock, so they all end up with the one CA that signed the one certificate.
 set -euo pipefail
 
 if (($# < 2)); then
@@ -13,6 +13,10 @@ fi
 out=$1
 shift
 hosts="$*"
+
+mkdir -p "$(dirname "$out")"
+exec 9>"$out.lock"
+flock 9
 
 if [[ -f "$out/ca.pem" && -f "$out/server.pem" && -f "$out/server-key.pem" && -f "$out/hosts" ]] &&
   [[ "$(cat "$out/hosts")" == "$hosts" ]]; then
