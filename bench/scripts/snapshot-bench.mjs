@@ -8,6 +8,7 @@
 
 import { cdpEvaluate, launchBrowser, loadScript, openPage, WHATSAPP_ORIGIN } from '../../tests/scripts/support/browser.mjs';
 import { chatPage, generatedRows } from '../../tests/fixtures/whatsapp/chat.mjs';
+import { assistArgument } from '../../tests/scripts/assist-support.mjs';
 
 const SIZES = [500, 2000, 5000];
 const runsFlag = process.argv.indexOf('--runs');
@@ -15,17 +16,7 @@ const RUNS = runsFlag > 0 ? Number(process.argv[runsFlag + 1]) : 15;
 const WARMUP = 3;
 
 const script = loadScript('assist.js').trim();
-const argument = {
-  action: 'snapshot',
-  key: '',
-  id: '',
-  text: '',
-  items: [],
-  file: null,
-  observeAudio: false,
-  resolveContactNumber: true,
-  language: 'zh',
-};
+const argument = assistArgument();
 
 const snapshotExpression = `(() => {
   const started = performance.now();
