@@ -13,4 +13,9 @@ bool is_erp_url(std::string_view url_text) {
   return parsed && is_erp_url(*parsed);
 }
 
+bool is_whatsapp_path(std::string_view pathname) {
+  while (!pathname.empty() && pathname.back() == '/') pathname.remove_suffix(1);
+  return pathname == "/whatsapp";
+}
+
 }  // namespace quorin

@@ -10,4 +10,8 @@ namespace quorin {
 bool is_erp_url(const url::Url& url);
 bool is_erp_url(std::string_view url_text);
 
+// The ERP page that hosts the WhatsApp pane: the path with every trailing "/" removed is exactly
+// "/whatsapp" (case-sensitive; query and fragment play no part).
+bool is_whatsapp_path(std::string_view pathname);
+
 }  // namespace quorin

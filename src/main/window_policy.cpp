@@ -10,11 +10,6 @@ void external_hand_off(const url::Url& target, platform::ExternalOpener& opener)
   opener.open(target.href());
 }
 
-bool is_whatsapp_path(std::string_view pathname) {
-  while (!pathname.empty() && pathname.back() == '/') pathname.remove_suffix(1);
-  return pathname == "/whatsapp";
-}
-
 bool MainWindowPolicy::allow_navigation(std::string_view target) const {
   const auto parsed = url::parse(target);
   if (!parsed || !is_erp_url(*parsed)) {

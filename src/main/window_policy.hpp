@@ -14,9 +14,6 @@ namespace quorin {
 // handler. Everything else is dropped without a word.
 void external_hand_off(const url::Url& target, platform::ExternalOpener& opener);
 
-// The WhatsApp page: the path with every trailing "/" removed is exactly "/whatsapp".
-bool is_whatsapp_path(std::string_view pathname);
-
 enum class NewWindowDecision {
   open_unmanaged,  // a plain window of its own, with no bridge and no calls to native
   deny,

@@ -4,18 +4,12 @@
 
 namespace quorin::whatsapp_browser {
 
-bool is_whatsapp_page_path(const url::Url& url) {
-  std::string_view path = url.pathname();
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  return path == whatsapp_page_path;
-}
-
 bool whatsapp_page_guard(const platform::WebView* caller) {
   if (!caller || caller->label() != main_window_label) return false;
   const auto text = caller->current_url();
   if (!text) return false;
   const auto parsed = url::parse(*text);
-  return parsed && is_erp_url(*parsed) && is_whatsapp_page_path(*parsed);
+  return parsed && is_erp_url(*parsed) && is_whatsapp_path(parsed->pathname());
 }
 
 }  // namespace quorin::whatsapp_browser
