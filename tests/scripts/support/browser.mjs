@@ -163,7 +163,9 @@ export async function openPage(browser, options = {}) {
   for (const script of [initScripts].flat()) await context.addInitScript(script);
   const page = await context.newPage();
   if (clock) {
-    await page.clock.install({ time: clock.time });
+    // Installed a little earlier than asked: the installed clock runs until it is paused, and
+    // pausing at a time it has already passed fails (seen on a loaded machine).
+    await page.clock.install({ time: new Date(clock.time).getTime() - 10_000 });
     await page.clock.pauseAt(clock.time);
   }
   if (url !== undefined) await page.goto(url, { waitUntil });
