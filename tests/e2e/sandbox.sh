@@ -100,6 +100,9 @@ for _ in $(seq 600); do grep -q '^listening' "$work/server.log" && break; sleep 
 grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
 
 if ((!user_display)); then
+  # Xvfb compiles its keymap to /var/lib/xkb/server-<display>.xkm: sandboxes running side by side
+  # would overwrite each other's, so each gets its own.
+  [[ -d /var/lib/xkb ]] && mount -t tmpfs tmpfs /var/lib/xkb
   Xvfb :99 -screen 0 1600x1000x24 -nolisten tcp -nolisten unix >"$work/xvfb.log" 2>&1 &
   export DISPLAY=:99
   # A loaded machine (parallel builds and tests) can take many seconds to bring Xvfb up.

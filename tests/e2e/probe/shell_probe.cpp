@@ -112,13 +112,18 @@ int main() {
       // A hole of 200x150 device pixels at (50, 50) inside the view.
       const bool cut = on_ui<bool>(shell, [&] { return view->set_cutout({{50, 50, 200, 150}}); });
       say("cutout", cut ? "true" : "false");
-      std::this_thread::sleep_for(1500ms);
       const std::string shot = home + "/cutout.png";
-      run("import -window root " + shot);
       // Window at the screen's origin (no window manager): view at (100, 120), hole at (150, 170).
       const auto pixel = [&](int x, int y) {
         return run("convert " + shot + " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:");
       };
+      // A loaded machine may take a while to paint both views: wait (up to 20 s) for the colours
+      // the test expects; whatever shows then is what the test judges.
+      for (int attempt = 0; attempt < 40; ++attempt) {
+        std::this_thread::sleep_for(500ms);
+        run("import -window root " + shot);
+        if (pixel(200, 220) == "srgb(255,0,0)" && pixel(500, 420) == "srgb(239,234,226)") break;
+      }
       say("pixel-hole", pixel(200, 220));
       say("pixel-view", pixel(500, 420));
       say("pixel-page", pixel(50, 50));
@@ -128,8 +133,11 @@ int main() {
       std::this_thread::sleep_for(500ms);
 
       on_ui<bool>(shell, [&] { return view->set_cutout({}); });
-      std::this_thread::sleep_for(1000ms);
-      run("import -window root " + shot);
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(500ms);
+        run("import -window root " + shot);
+        if (pixel(200, 220) != "srgb(255,0,0)") break;
+      }
       say("pixel-hole-closed", pixel(200, 220));
 
       // The filter sees the child's own top-level navigations; a refused one leaves it in place.
