@@ -5,10 +5,10 @@
 // Prints the share of samples per function (self and inclusive) and, for DOM calls, the
 // calling function; DOM getters such as innerText count as self time of their caller.
 import { readFileSync } from 'node:fs';
-import { cdpEvaluate, launchBrowser, openPage, WHATSAPP_ORIGIN } from '../../tests/scripts/support/browser.mjs';
+import { cdpEvaluate, launchBrowser, openPage, scriptPath, WHATSAPP_ORIGIN } from '../../tests/scripts/support/browser.mjs';
 import { chatPage, generatedRows } from '../../tests/fixtures/whatsapp/chat.mjs';
 
-const [file = new URL('../../scripts/assist.js', import.meta.url).pathname, mode = 'ids', rows = '2000', runs = '30'] =
+const [file = scriptPath('assist.js'), mode = 'ids', rows = '2000', runs = '30'] =
   process.argv.slice(2);
 const withIds = mode !== 'noids';
 const script = readFileSync(file, 'utf8').replaceAll('@QUORIN_WHATSAPP_ORIGIN@', WHATSAPP_ORIGIN).trim();

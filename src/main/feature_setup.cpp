@@ -37,7 +37,7 @@ SetupHooks feature_setup_hooks() {
     services.release_pane = [state, &shell = services.shell]() { return state->release(shell); };
 
     saved_logins::install_saved_login_commands(services.bodies, std::make_shared<saved_logins::SavedLoginState>(),
-                                               services.runtime, std::make_shared<platform::LibsecretStore>(),
+                                               services.runtime, std::make_shared<platform::LibsecretStore>(std::string(saved_logins::credential_service)),
                                                services.directories.local_data_directory());
   };
   return hooks;

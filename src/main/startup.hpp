@@ -1,7 +1,7 @@
 #pragma once
 // Start-up: builds the application, runs the event loop and, on the UI thread, the setup step
 // that creates the managed state and opens the main window.
-#include "main/commands/command_registry.hpp"
+#include "commands/command_registry.hpp"
 #include "platform/web_view.hpp"
 #include "runtime/runtime.hpp"
 

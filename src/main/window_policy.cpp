@@ -1,6 +1,6 @@
 #include "main/window_policy.hpp"
 
-#include "main/erp_url.hpp"
+#include "commands/erp_url.hpp"
 
 namespace quorin {
 

@@ -1,6 +1,6 @@
 #include "saved_logins/login_page_guard.hpp"
 
-#include "main/erp_url.hpp"
+#include "commands/erp_url.hpp"
 #include "url/url.hpp"
 
 namespace quorin::saved_logins {

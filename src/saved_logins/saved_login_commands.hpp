@@ -2,9 +2,9 @@
 // The four saved-login commands: list, read, write and remove saved accounts from the ERP login
 // page. Addresses live in the index file in the local data directory, passwords in the credential
 // store.
-#include "main/commands/command_registry.hpp"
+#include "commands/command_registry.hpp"
 #include "runtime/runtime.hpp"
-#include "saved_logins/credential_store.hpp"
+#include "saved_logins/credentials.hpp"
 #include "saved_logins/saved_login_state.hpp"
 
 #include <filesystem>

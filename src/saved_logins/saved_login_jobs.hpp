@@ -2,8 +2,8 @@
 // The four blocking jobs behind the saved-login commands. Each runs on the blocking pool, holds the
 // store's lock from the index load to the last file or credential operation, and reports its own
 // failures as results. An exception escaping a job leaves the lock unusable for the rest of the run.
-#include "main/commands/result.hpp"
-#include "saved_logins/credential_store.hpp"
+#include "commands/result.hpp"
+#include "saved_logins/credentials.hpp"
 #include "saved_logins/saved_login_state.hpp"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // The holes cut out of the WhatsApp view so that parts of the ERP page below stay visible and
 // clickable. Pure arithmetic: the UI-thread callback feeds it the view's scale factor.
-#include "main/commands/command_args.hpp"
+#include "commands/command_args.hpp"
 #include "platform/web_view.hpp"
 
 #include <cstdint>

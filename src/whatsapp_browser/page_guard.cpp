@@ -1,6 +1,6 @@
 #include "whatsapp_browser/page_guard.hpp"
 
-#include "main/erp_url.hpp"
+#include "commands/erp_url.hpp"
 
 namespace quorin::whatsapp_browser {
 

@@ -1,9 +1,9 @@
 #pragma once
 // `whatsapp_assist`: runs one assist action inside the WhatsApp Web page and hands the script's
 // result object back to the ERP page unchanged.
-#include "main/commands/command_args.hpp"
-#include "main/commands/command_registry.hpp"
-#include "main/commands/result.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_registry.hpp"
+#include "commands/result.hpp"
 #include "platform/web_view.hpp"
 #include "whatsapp_browser/browser_pane.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The command whatsapp_bind: trades a ticket from the ERP page for an authorization lease from
 // the ERP server, and commits it unless the pane was released meanwhile.
-#include "main/commands/command_args.hpp"
-#include "main/commands/command_registry.hpp"
-#include "main/commands/result.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_registry.hpp"
+#include "commands/result.hpp"
 #include "platform/web_view.hpp"
 #include "runtime/runtime.hpp"
 #include "whatsapp_browser/browser_pane.hpp"

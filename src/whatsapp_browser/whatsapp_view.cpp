@@ -1,6 +1,6 @@
 #include "whatsapp_browser/whatsapp_view.hpp"
 
-#include "main/erp_url.hpp"
+#include "commands/erp_url.hpp"
 #include "whatsapp_browser/cutout_region.hpp"
 #include "whatsapp_browser/load_relay.hpp"
 #include "whatsapp_browser/one_slot.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 // `whatsapp_view`: shows WhatsApp Web in a child web view laid over a rectangle of the ERP page,
 // with up to two cover holes, and hides, reloads or releases it.
-#include "main/commands/command_args.hpp"
-#include "main/commands/command_registry.hpp"
-#include "main/commands/result.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_registry.hpp"
+#include "commands/result.hpp"
 #include "platform/web_view.hpp"
 #include "runtime/runtime.hpp"
 #include "whatsapp_browser/browser_pane.hpp"

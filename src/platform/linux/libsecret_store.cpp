@@ -11,8 +11,8 @@ namespace quorin::platform {
 
 namespace {
 
-using saved_logins::CredentialLookup;
-using saved_logins::CredentialStatus;
+using platform::CredentialLookup;
+using platform::CredentialStatus;
 
 // Our own schema, so an unrelated item that happens to carry the same attribute names never
 // matches; libsecret adds the schema name as the item's "xdg:schema" attribute.

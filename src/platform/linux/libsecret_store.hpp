@@ -2,20 +2,20 @@
 // Saved-login credentials in the desktop's Secret Service (GNOME Keyring, KWallet's bridge and the
 // like), reached over D-Bus. Every call blocks; it never shows an unlock prompt, so a locked
 // keyring is reported as a failure rather than waited on.
-#include "saved_logins/credential_store.hpp"
+#include "platform/credential_store.hpp"
 
 #include <string>
 
 namespace quorin::platform {
 
-class LibsecretStore final : public saved_logins::CredentialStore {
+class LibsecretStore final : public CredentialStore {
  public:
   // Entries carry the attributes service=`service` and account=<account>.
-  explicit LibsecretStore(std::string service = std::string(saved_logins::credential_service));
+  explicit LibsecretStore(std::string service);
 
-  saved_logins::CredentialLookup get(const std::string& account) override;
-  saved_logins::CredentialStatus set(const std::string& account, const std::string& secret) override;
-  saved_logins::CredentialStatus remove(const std::string& account) override;
+  CredentialLookup get(const std::string& account) override;
+  CredentialStatus set(const std::string& account, const std::string& secret) override;
+  CredentialStatus remove(const std::string& account) override;
 
  private:
   std::string service_;

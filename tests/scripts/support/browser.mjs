@@ -101,8 +101,17 @@ export function withBrowser() {
   return handle;
 }
 
+// The assist script is composed by the build from scripts/assist/; tests read the composed text the
+// binary carries (QUORIN_BUILD_DIR, default build/). The single-file scripts come from scripts/.
+const composedScripts = new Set(['assist.js']);
+export function scriptPath(name) {
+  return composedScripts.has(name)
+    ? join(process.env.QUORIN_BUILD_DIR || join(repoRoot, 'build'), 'scripts', name)
+    : join(repoRoot, 'scripts', name);
+}
+
 export function loadScript(name, { erpOrigin = ERP_ORIGIN, whatsappOrigin = WHATSAPP_ORIGIN } = {}) {
-  return readFileSync(join(repoRoot, 'scripts', name), 'utf8')
+  return readFileSync(scriptPath(name), 'utf8')
     .replaceAll('@QUORIN_ERP_ORIGIN@', erpOrigin)
     .replaceAll('@QUORIN_WHATSAPP_ORIGIN@', whatsappOrigin);
 }

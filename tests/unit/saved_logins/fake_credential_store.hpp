@@ -1,6 +1,6 @@
 #pragma once
 // In-memory credential store with failure injection and a call log.
-#include "saved_logins/credential_store.hpp"
+#include "saved_logins/credentials.hpp"
 
 #include <functional>
 #include <map>

@@ -68,7 +68,7 @@ void lock_default_collection() {
 
 TEST(LibsecretStore, CreatesReplacesReadsAndDeletes) {
   REQUIRE_KEYRING("unlocked");
-  LibsecretStore store;
+  LibsecretStore store{std::string(saved_logins::credential_service)};
   const std::string account = "round.trip@example.com";
   const std::string first = "  first secret \u4e2d\u6587 ";
   const std::string second(4096, 'q');
@@ -98,7 +98,7 @@ TEST(LibsecretStore, CreatesReplacesReadsAndDeletes) {
 
 TEST(LibsecretStore, EntriesOfAnotherServiceAreSeparate) {
   REQUIRE_KEYRING("unlocked");
-  LibsecretStore ours;
+  LibsecretStore ours{std::string(saved_logins::credential_service)};
   LibsecretStore theirs("some.other.service");
   ASSERT_EQ(theirs.set("shared@example.com", "theirs"), CredentialStatus::ok);
   EXPECT_EQ(ours.get("shared@example.com").status, CredentialStatus::no_entry);
@@ -112,7 +112,7 @@ TEST(LibsecretStore, BehindTheCommands) {
   runtime::Runtime runtime{2, 2};
   commands::CommandBodies bodies;
   saved_logins::install_saved_login_commands(bodies, std::make_shared<saved_logins::SavedLoginState>(), runtime,
-                                             std::make_shared<LibsecretStore>(), temp.path() / "data");
+                                             std::make_shared<LibsecretStore>(std::string(saved_logins::credential_service)), temp.path() / "data");
   const commands::CallContext login{std::make_shared<testing::FakeWebView>("main", std::string(build::erp_origin) + "/login")};
   const auto call = [&](asio::awaitable<commands::Result> task) {
     auto wrap = [](asio::awaitable<commands::Result> t) -> asio::awaitable<std::optional<commands::Result>> {
@@ -133,7 +133,7 @@ TEST(LibsecretStore, BehindTheCommands) {
 // Locks the keyring for good, so it runs last (see the test's registration).
 TEST(LockedKeyring, IsAFailureNeverNoEntry) {
   REQUIRE_KEYRING("unlocked");
-  LibsecretStore store;
+  LibsecretStore store{std::string(saved_logins::credential_service)};
   ASSERT_EQ(store.set("kept@example.com", "pw"), CredentialStatus::ok);
   lock_default_collection();
 
@@ -151,7 +151,7 @@ TEST(LockedKeyring, IsAFailureNeverNoEntry) {
   runtime::Runtime runtime{1, 1};
   commands::CommandBodies bodies;
   saved_logins::install_saved_login_commands(bodies, std::make_shared<saved_logins::SavedLoginState>(), runtime,
-                                             std::make_shared<LibsecretStore>(), temp.path());
+                                             std::make_shared<LibsecretStore>(std::string(saved_logins::credential_service)), temp.path());
   const commands::CallContext login{std::make_shared<testing::FakeWebView>("main", std::string(build::erp_origin) + "/login")};
   auto wrap = [](asio::awaitable<commands::Result> t) -> asio::awaitable<std::optional<commands::Result>> {
     co_return co_await std::move(t);
@@ -163,7 +163,7 @@ TEST(LockedKeyring, IsAFailureNeverNoEntry) {
 
 TEST(NoSecretService, EveryOperationFails) {
   REQUIRE_KEYRING("none");
-  LibsecretStore store;
+  LibsecretStore store{std::string(saved_logins::credential_service)};
   EXPECT_EQ(store.get("a@example.com").status, CredentialStatus::failure);
   EXPECT_EQ(store.set("a@example.com", "pw"), CredentialStatus::failure);
   EXPECT_EQ(store.remove("a@example.com"), CredentialStatus::failure);

@@ -63,7 +63,7 @@ std::string run_case(const json& c) {
 }
 
 TEST(url_conformance, WptUrlTestData) {
-  std::ifstream in(QUORIN_SHARED_DIR "/wpt/urltestdata.json");
+  std::ifstream in(QUORIN_FIXTURES_DIR "/wpt/urltestdata.json");
   ASSERT_TRUE(in) << "cannot open urltestdata.json";
   const json data = json::parse(in);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the pane tests: a clock moved by hand, a scripted bind transport that can hold
 // a request in flight, and a harness with a fake shell, a pane and a runtime.
-#include "main/commands/result.hpp"
+#include "commands/result.hpp"
 #include "quorin/build_config.hpp"
 #include "runtime/runtime.hpp"
 #include "support/fake_platform.hpp"

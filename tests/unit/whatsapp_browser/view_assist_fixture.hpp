@@ -4,7 +4,7 @@
 #include "whatsapp_browser/browser_pane.hpp"
 #include "whatsapp_browser/whatsapp_web_url.hpp"
 
-#include "main/commands/command_registry.hpp"
+#include "commands/command_registry.hpp"
 #include "quorin/build_config.hpp"
 #include "support/fake_platform.hpp"
 

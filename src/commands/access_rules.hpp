@@ -1,7 +1,7 @@
 #pragma once
 // Which page in which window may call which command. Fixed at build time: two grants, allow
 // permissions only; a deny permission, were one in force, would win over any allow.
-#include "main/commands/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "url/pattern.hpp"
 
 #include <string>

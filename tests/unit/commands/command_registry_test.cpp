@@ -1,4 +1,4 @@
-#include "main/commands/command_registry.hpp"
+#include "commands/command_registry.hpp"
 #include "support/fake_platform.hpp"
 
 #include <gtest/gtest.h>

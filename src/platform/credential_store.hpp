@@ -2,12 +2,8 @@
 // The operating system's credential store, seen as one entry per (service, account). Every call
 // blocks on the store's IPC, so callers run them on the blocking pool only.
 #include <string>
-#include <string_view>
 
-namespace quorin::saved_logins {
-
-// Every saved login lives under this service name; the account is the normalised e-mail.
-inline constexpr std::string_view credential_service = "vi.dedoziriz.uruzoza.erp-login";
+namespace quorin::platform {
 
 enum class CredentialStatus {
   ok,        // done; for get, the secret was found
@@ -29,4 +25,4 @@ class CredentialStore {
   virtual CredentialStatus remove(const std::string& account) = 0;
 };
 
-}  // namespace quorin::saved_logins
+}  // namespace quorin::platform

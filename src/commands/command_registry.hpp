@@ -1,10 +1,10 @@
 #pragma once
 // The native end of every page call: access check, dispatch, argument decoding, then the body
 // as its own task on the runtime.
-#include "main/commands/access_rules.hpp"
-#include "main/commands/arg_decoding.hpp"
-#include "main/commands/command_args.hpp"
-#include "main/commands/result.hpp"
+#include "commands/access_rules.hpp"
+#include "commands/arg_decoding.hpp"
+#include "commands/command_args.hpp"
+#include "commands/result.hpp"
 #include "runtime/runtime.hpp"
 
 #include <asio/awaitable.hpp>

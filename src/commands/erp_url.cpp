@@ -1,4 +1,4 @@
-#include "main/erp_url.hpp"
+#include "commands/erp_url.hpp"
 
 #include "quorin/build_config.hpp"
 

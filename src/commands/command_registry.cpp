@@ -1,4 +1,4 @@
-#include "main/commands/command_registry.hpp"
+#include "commands/command_registry.hpp"
 
 #include <exception>
 #include <utility>

@@ -5,8 +5,8 @@
 // Type errors read "invalid type: found <found>, expected <expected>" and length errors
 // "invalid length: found <n>, expected <m>", with the JSON type names null, boolean, number,
 // string, array and object.
-#include "main/commands/command_args.hpp"
-#include "main/commands/command_table.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_table.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
-#include "main/commands/access_rules.hpp"
-#include "main/commands/command_table.hpp"
+#include "commands/access_rules.hpp"
+#include "commands/command_table.hpp"
 
 #include <gtest/gtest.h>
 

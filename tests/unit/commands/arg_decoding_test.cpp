@@ -1,4 +1,4 @@
-#include "main/commands/arg_decoding.hpp"
+#include "commands/arg_decoding.hpp"
 
 #include <gtest/gtest.h>
 
