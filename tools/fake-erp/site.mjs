@@ -26,7 +26,31 @@ window.qt = (() => {
     (value) => ({ ok: true, value }),
     (error) => ({ ok: false, type: typeof error, error: typeof error === 'string' ? error : String(error) }));
   const documentId = Math.random().toString(36).slice(2);
-  return { report, sleep, step, settle, documentId };
+  // Resolves true at the next quorin-whatsapp-load with detail true, false after \`ms\`.
+  const nextLoad = (ms = 30000) => new Promise((resolve) => {
+    const on = (e) => { if (e.detail === true) { removeEventListener('quorin-whatsapp-load', on); resolve(true); } };
+    addEventListener('quorin-whatsapp-load', on);
+    setTimeout(() => { removeEventListener('quorin-whatsapp-load', on); resolve(false); }, ms);
+  });
+  // Commands the open WhatsApp stand-in pages (tools/fake-whatsapp/site.mjs lists them).
+  const whatsapp = (command) => fetch('https://web.whatsapp.com/__e2e/command',
+    { method: 'POST', body: JSON.stringify(command) }).then((r) => r.json());
+  // On /whatsapp: binds a ticket, shows the pane at \`rect\` and loads the stand-in's /chat/NAME in
+  // it. {ok: true} once the chat has loaded and the pane is shown, else {ok: false, what}.
+  const openChat = async (name, rect = { x: 0, y: 48, width: 1000, height: 640 }) => {
+    const native = window.__QUORIN_WHATSAPP_NATIVE__;
+    const bound = await settle(native.bind('0123456789abcdef'.repeat(4)));
+    if (!bound.ok) return { ok: false, what: 'bind', bound };
+    let loaded = nextLoad();
+    await settle(native.layout({ action: 'show', ...rect }));
+    if (!(await loaded)) return { ok: false, what: 'load' };
+    loaded = nextLoad();
+    await whatsapp({ do: 'navigate', path: '/chat/' + name });
+    if (!(await loaded)) return { ok: false, what: 'chat load' };
+    const shown = await settle(native.layout({ action: 'show', ...rect }));
+    return shown.ok && shown.value === true ? { ok: true } : { ok: false, what: 'show', shown };
+  };
+  return { report, sleep, step, settle, documentId, nextLoad, whatsapp, openChat };
 })();
 `;
 

@@ -1,4 +1,9 @@
-// A stand-in for WhatsApp Web: one page that loads, enough for the pane's view to show something.
+// A stand-in for WhatsApp Web: one page that loads, enough for the pane's view to show something,
+// and WhatsApp-like chat screens at /chat/NAME, each built by chats/NAME.mjs from the same fixture
+// builders as the page-script tests (tests/fixtures/whatsapp/, also served to pages under
+// /__fixtures/whatsapp/ for scripts that build content in the page).
+import { readFile } from 'node:fs/promises';
+
 export const whatsappHost = 'web.whatsapp.com';
 
 // The status text whose assist result {"status":"<text>"} is `size` bytes long.
@@ -14,6 +19,7 @@ export const resultStatusBody = `
 //   {do: "link"}        clicks a link to another site, reports "whatsapp-link" with the location later
 //   {do: "open"}        puts a button at (300, 400) that calls window.open and reports
 //                       "whatsapp-open" with what it returned
+//   {do: "navigate", path} loads another page of the stand-in (a chat: /chat/NAME)
 //   {do: "result", size} makes the logout status a string that gives an assist result text
 //                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
 const testHooks = `
@@ -53,6 +59,9 @@ const testHooks = `
         report('whatsapp-open', { returned });
       });
       document.body.append(button);
+    },
+    navigate({ path }) {
+      location.href = path;
     },
     result({ size }) {
       // Plain ASCII, so characters and bytes agree; the same text the benchmark parses.
@@ -123,14 +132,49 @@ function testRoute(req, res, path) {
   return false;
 }
 
-export function handleWhatsapp(req, res) {
-  const path = new URL(req.url, 'https://' + whatsappHost).pathname;
+const fixturesDir = new URL('../../tests/fixtures/whatsapp/', import.meta.url);
+const NAME = /^[a-z0-9][a-z0-9-]*$/;
+
+function notFound(res) {
+  res.writeHead(404, { 'Content-Type': 'text/plain' });
+  res.end('not found');
+}
+
+// A chat screen: chats/NAME.mjs exports page(url) giving the whole HTML page (sync or async); the
+// test hooks are added before </body>, so scenarios can report from and command every chat.
+async function chatRoute(res, name, url) {
+  let module;
+  try {
+    module = await import(new URL(`./chats/${name}.mjs`, import.meta.url));
+  } catch {
+    return notFound(res);
+  }
+  const html = await module.page(url);
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+  res.end(html.replace('</body>', `<script>${testHooks}</script></body>`));
+}
+
+export async function handleWhatsapp(req, res) {
+  const url = new URL(req.url, 'https://' + whatsappHost);
+  const path = url.pathname;
   if (testRoute(req, res, path)) return;
   if (path === '/' || path === '/index.html') {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(page);
     return;
   }
-  res.writeHead(404, { 'Content-Type': 'text/plain' });
-  res.end('not found');
+  const chat = /^\/chat\/([^/]+)$/.exec(path);
+  if (chat && NAME.test(chat[1])) return chatRoute(res, chat[1], url);
+  const fixture = /^\/__fixtures\/whatsapp\/([^/]+)\.mjs$/.exec(path);
+  if (fixture && NAME.test(fixture[1])) {
+    try {
+      const text = await readFile(new URL(`${fixture[1]}.mjs`, fixturesDir), 'utf8');
+      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' });
+      res.end(text);
+    } catch {
+      notFound(res);
+    }
+    return;
+  }
+  notFound(res);
 }
