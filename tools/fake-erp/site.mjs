@@ -1,5 +1,6 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
 import { execFile } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -144,11 +145,16 @@ addEventListener('DOMContentLoaded', async () => {
 });
 `;
 
+// Further demo features, one file each in demo/ (loaded in name order after the main demo script).
+const demoDir = new URL('./demo/', import.meta.url);
+const demoFeatures = () => readdirSync(demoDir).filter((name) => /^[a-z0-9-]+\.js$/.test(name)).sort();
+
 function page(title, body, { scenario = true, demoScript = false, tour = false } = {}) {
+  const features = demoScript ? demoFeatures().map((name) => `<script src="/__demo/${name}"></script>`).join('') : '';
   return `<!doctype html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>${title}</title><style>${style}</style>
 <script src="/__harness.js"></script>${scenario ? '<script src="/__scenario.js"></script>' : ''}
-${tour ? '<script>window.__QUORIN_DEMO_TOUR__ = true;</script>' : ''}${demoScript ? `<script>${demo}</script>` : ''}</head>
+${tour ? '<script>window.__QUORIN_DEMO_TOUR__ = true;</script>' : ''}${demoScript ? `<script>${demo}</script>` : ''}${features}</head>
 <body>${body}</body></html>`;
 }
 
@@ -201,6 +207,10 @@ function send(res, status, type, body, headers = {}) {
 
 export function handleErp(req, res, { host, path, scenario, tour = false }) {
   if (path === '/__harness.js') return send(res, 200, 'text/javascript', harness);
+  const feature = /^\/__demo\/([a-z0-9-]+\.js)$/.exec(path);
+  if (feature && demoFeatures().includes(feature[1])) {
+    return send(res, 200, 'text/javascript', readFileSync(new URL(feature[1], demoDir), 'utf8'));
+  }
   if (host === otherHost) {
     if (path === '/frame') {
       return send(res, 200, 'text/html; charset=utf-8',
