@@ -1,5 +1,5 @@
 #pragma once
-// Child views: web views of their own profile laid over a main view (the WhatsApp pane).
+// Child views: web views of their own profile laid over a main view.
 #include "platform/web_view.hpp"
 
 namespace quorin::platform::gtk {
