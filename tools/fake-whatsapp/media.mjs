@@ -42,3 +42,14 @@ export async function handleMedia(req, res, path) {
   res.end(file.bytes);
   return true;
 }
+
+// A script for a chat page: the voice player of the row whose data-id ends with `id` gets an
+// <audio> holding the stand-in's voice note as a blob URL, as WhatsApp has once a note is loaded.
+export const loadedVoiceScript = (id) => `<script>
+  fetch('/__media/voice.wav').then((r) => r.blob()).then((blob) => {
+    const audio = document.createElement('audio');
+    audio.preload = 'none';
+    audio.src = URL.createObjectURL(blob);
+    document.querySelector('[data-id$="_${id}"] [data-testid="audio-player"]').append(audio);
+  });
+</script>`;
