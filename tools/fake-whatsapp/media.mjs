@@ -43,9 +43,15 @@ export async function handleMedia(req, res, path) {
   return true;
 }
 
-// A script for a chat page: the voice player of the row whose data-id ends with `id` gets an
-// <audio> holding the stand-in's voice note as a blob URL, as WhatsApp has once a note is loaded.
-export const loadedVoiceScript = (id) => `<script>
+// For a chat page: the voice player of the row whose data-id ends with `id` gets an <audio>
+// holding the stand-in's voice note as a blob URL, as WhatsApp has once a note is loaded; and a
+// look for the player (a play mark and a track).
+export const loadedVoice = (id) => `<style>
+  .voice-player button { border: 0; border-radius: 50%; background: #8696a0; color: #fff; width: 30px; height: 30px; }
+  .voice-player [data-icon="audio-play"]::before { content: '▶'; font-size: 12px; }
+  .voice-player [role="slider"] { background: #c5cacd; border-radius: 2px; }
+  .voice-player .timer { font-size: 12px; color: #667781; }
+</style><script>
   fetch('/__media/voice.wav').then((r) => r.blob()).then((blob) => {
     const audio = document.createElement('audio');
     audio.preload = 'none';

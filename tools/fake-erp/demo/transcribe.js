@@ -3,14 +3,14 @@
 // In the tour the newest voice message is read by itself, so the screenshot shows a result.
 addEventListener('DOMContentLoaded', () => {
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
-  const main = document.querySelector('main');
-  if (location.pathname.replace(/\/$/, '') !== '/whatsapp' || !native || !main) return;
+  const status = document.getElementById('pane-status');
+  if (location.pathname.replace(/\/$/, '') !== '/whatsapp' || !native || !status) return;
 
-  const card = document.createElement('div');
-  card.className = 'card';
-  card.innerHTML = '<h3 style="margin-top:0">语音消息</h3><ul id="voice-notes" style="margin:0;padding-left:20px"><li>—</li></ul>';
-  main.append(card);
-  const list = card.querySelector('#voice-notes');
+  // Under the pane, next to its status line.
+  const box = document.createElement('div');
+  box.innerHTML = '<b>语音消息</b><ul id="voice-notes" style="margin:4px 0 0;padding-left:20px"><li>—</li></ul>';
+  status.closest('p').after(box);
+  const list = box.querySelector('#voice-notes');
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const decodedBytes = (base64) => Math.floor((base64.length * 3) / 4) - (base64.endsWith('==') ? 2 : base64.endsWith('=') ? 1 : 0);
