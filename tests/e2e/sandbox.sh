@@ -163,7 +163,9 @@ run_session() {
   done
   [[ -e $work/done ]] && sleep 1  # let the last downloads and hand-offs land
   for id in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
-    printf '%s %s\n' "$id" "$(xprop -id "$id" _NET_WM_NAME WM_CLASS 2>/dev/null | tr '\n' ' ')"
+    # The icon's first size only (width, height), to show whether the window has one.
+    printf '%s %s %s\n' "$id" "$(xprop -id "$id" _NET_WM_NAME WM_CLASS 2>/dev/null | tr '\n' ' ')" \
+      "$(xprop -id "$id" -len 16 -f _NET_WM_ICON 32c ' = $0 x $1' _NET_WM_ICON 2>/dev/null | tr '\n' ' ')"
   done >"$work/windows.txt"
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
