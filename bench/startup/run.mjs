@@ -1,7 +1,9 @@
 // Start-up cost of quorin against a bare GTK 4 + WebKitGTK window that opens the same page, each
 // launched in the e2e sandbox (fresh HOME, fake ERP server), runs interleaved: the time from
 // launch to the end of the start page's load event, and the memory of the program's process tree
-// (UI process, web process, network process) once loaded and settled.
+// (UI process, web process, network process) once loaded and settled: the sum of their resident
+// sets (the goal's measure; libraries shared by the processes count once per process) and of
+// their private pages (what the tree alone holds).
 //   node bench/startup/run.mjs [BUILD_DIR] [RUNS]      (defaults: build, 7)
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -67,11 +69,12 @@ function memory(sandboxPid, program) {
   if (!main) throw new Error(`${program.name}: its process is gone`);
   const byName = {};
   let rss = 0;
-  let pss = 0;
+  let own = 0;
   for (const pid of descendants(parents, main)) {
     const name = read(`/proc/${pid}/comm`).trim();
     const r = kib(read(`/proc/${pid}/status`), 'VmRSS');
-    const p = kib(read(`/proc/${pid}/smaps_rollup`), 'Pss');
+    const rollup = read(`/proc/${pid}/smaps_rollup`);
+    const p = kib(rollup, 'Private_Clean') + kib(rollup, 'Private_Dirty');
     // QUORIN_BENCH_SMAPS=DIR keeps every process's memory map there, to see where the memory goes.
     if (process.env.QUORIN_BENCH_SMAPS) {
       writeFileSync(join(process.env.QUORIN_BENCH_SMAPS, `${program.name.replace(/\W+/g, '-')}-${name}.smaps`),
@@ -79,9 +82,9 @@ function memory(sandboxPid, program) {
     }
     byName[name] = (byName[name] ?? 0) + r;
     rss += r;
-    pss += p;
+    own += p;
   }
-  return { rss, pss, byName };
+  return { rss, own, byName };
 }
 
 async function once(program) {
@@ -135,12 +138,12 @@ for (const p of programs) {
     loadMs: median(rs.map((r) => r.loadMs)),
     minMs: Math.min(...rs.map((r) => r.loadMs)),
     rss: mib(median(rs.map((r) => r.rss))),
-    pss: mib(median(rs.map((r) => r.pss))),
+    own: mib(median(rs.map((r) => r.own))),
   });
   const names = Object.keys(rs[0].byName);
   const parts = names.map((n) => `${n} ${mib(median(rs.map((r) => r.byName[n] ?? 0))).toFixed(1)}`).join(', ');
   console.log(`  ${p.name.padEnd(12)} ${s.loadMs.toFixed(0).padStart(5)} ms (best ${s.minMs.toFixed(0)})` +
-              `   RSS ${s.rss.toFixed(1)} MiB (${parts})   PSS ${s.pss.toFixed(1)} MiB`);
+              `   RSS ${s.rss.toFixed(1)} MiB (${parts}), private ${s.own.toFixed(1)} MiB`);
 }
 const q = summary.quorin;
 const b = summary['bare window'];
@@ -148,4 +151,4 @@ const timeRatio = q.loadMs / b.loadMs;
 const extra = q.rss - b.rss;
 console.log(`  quorin / bare: time ${timeRatio.toFixed(2)}x (goal <= 1.2x: ${timeRatio <= 1.2 ? 'met' : 'MISSED'}),` +
             ` memory ${extra >= 0 ? '+' : ''}${extra.toFixed(1)} MiB RSS (goal <= +15 MiB: ${extra <= 15 ? 'met' : 'MISSED'}),` +
-            ` ${(q.pss - b.pss).toFixed(1)} MiB PSS`);
+            ` ${(q.own - b.own) >= 0 ? '+' : ''}${(q.own - b.own).toFixed(1)} MiB private`);
