@@ -106,7 +106,8 @@ async function once(program) {
     }
     const startedAt = Number(read(join(work, 'started-at'))) * 1000;
     await sleep(settleMs);
-    return { loadMs: loaded.loadedAt - startedAt, ...memory(child.pid, program) };
+    return { loadMs: loaded.loadedAt - startedAt, navigationMs: loaded.navigationAt - startedAt,
+             responseMs: loaded.responseAt - startedAt, ...memory(child.pid, program) };
   } finally {
     writeFileSync(join(work, 'done'), '');
     await exited;
@@ -137,12 +138,15 @@ for (const p of programs) {
   const s = (summary[p.name] = {
     loadMs: median(rs.map((r) => r.loadMs)),
     minMs: Math.min(...rs.map((r) => r.loadMs)),
+    navigationMs: median(rs.map((r) => r.navigationMs)),
+    responseMs: median(rs.map((r) => r.responseMs)),
     rss: mib(median(rs.map((r) => r.rss))),
     own: mib(median(rs.map((r) => r.own))),
   });
   const names = Object.keys(rs[0].byName);
   const parts = names.map((n) => `${n} ${mib(median(rs.map((r) => r.byName[n] ?? 0))).toFixed(1)}`).join(', ');
-  console.log(`  ${p.name.padEnd(12)} ${s.loadMs.toFixed(0).padStart(5)} ms (best ${s.minMs.toFixed(0)})` +
+  console.log(`  ${p.name.padEnd(12)} ${s.loadMs.toFixed(0).padStart(5)} ms (best ${s.minMs.toFixed(0)};` +
+              ` navigation starts at ${s.navigationMs.toFixed(0)}, response ends at ${s.responseMs.toFixed(0)})` +
               `   RSS ${s.rss.toFixed(1)} MiB (${parts}), private ${s.own.toFixed(1)} MiB`);
 }
 const q = summary.quorin;

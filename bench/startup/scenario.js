@@ -5,7 +5,8 @@
   addEventListener('load', () =>
     setTimeout(() => {
       const nav = performance.getEntriesByType('navigation')[0];
-      qt.report('startup-loaded', { loadedAt: performance.timeOrigin + nav.loadEventEnd,
+      qt.report('startup-loaded', { navigationAt: performance.timeOrigin, loadedAt: performance.timeOrigin + nav.loadEventEnd,
+                                    responseAt: performance.timeOrigin + nav.responseEnd,
                                     bridge: typeof window.__QUORIN_DESKTOP_VERSION__ });
     }, 0));
 })();
