@@ -2,8 +2,9 @@
 // launched in the e2e sandbox (fresh HOME, fake ERP server), runs interleaved: the time from
 // launch to the end of the start page's load event, and the memory of the program's process tree
 // (UI process, web process, network process) once loaded and settled: the sum of their resident
-// sets (the goal's measure; libraries shared by the processes count once per process) and of
-// their private pages (what the tree alone holds).
+// sets (the goal's measure; libraries shared by the processes count once per process) and their
+// anonymous part (heaps, stacks, JIT code; unlike PSS or private pages it does not depend on what
+// else runs on the machine).
 //   node bench/startup/run.mjs [BUILD_DIR] [RUNS]      (defaults: build, 7)
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -69,12 +70,12 @@ function memory(sandboxPid, program) {
   if (!main) throw new Error(`${program.name}: its process is gone`);
   const byName = {};
   let rss = 0;
-  let own = 0;
+  let anon = 0;
   for (const pid of descendants(parents, main)) {
     const name = read(`/proc/${pid}/comm`).trim();
-    const r = kib(read(`/proc/${pid}/status`), 'VmRSS');
-    const rollup = read(`/proc/${pid}/smaps_rollup`);
-    const p = kib(rollup, 'Private_Clean') + kib(rollup, 'Private_Dirty');
+    const status = read(`/proc/${pid}/status`);
+    const r = kib(status, 'VmRSS');
+    const p = kib(status, 'RssAnon');
     // QUORIN_BENCH_SMAPS=DIR keeps every process's memory map there, to see where the memory goes.
     if (process.env.QUORIN_BENCH_SMAPS) {
       writeFileSync(join(process.env.QUORIN_BENCH_SMAPS, `${program.name.replace(/\W+/g, '-')}-${name}.smaps`),
@@ -82,9 +83,9 @@ function memory(sandboxPid, program) {
     }
     byName[name] = (byName[name] ?? 0) + r;
     rss += r;
-    own += p;
+    anon += p;
   }
-  return { rss, own, byName };
+  return { rss, anon, byName };
 }
 
 async function once(program) {
@@ -104,6 +105,8 @@ async function once(program) {
         .find((r) => r.name === 'startup-loaded');
       if (!loaded) await sleep(25);
     }
+    // quorin's page has its bridge, the bare window's none: each ran what it should.
+    if ((loaded.bridge === 'string') !== (program.name === 'quorin')) throw new Error(`${program.name}: bridge ${loaded.bridge}`);
     const startedAt = Number(read(join(work, 'started-at'))) * 1000;
     await sleep(settleMs);
     return { loadMs: loaded.loadedAt - startedAt, navigationMs: loaded.navigationAt - startedAt,
@@ -141,13 +144,13 @@ for (const p of programs) {
     navigationMs: median(rs.map((r) => r.navigationMs)),
     responseMs: median(rs.map((r) => r.responseMs)),
     rss: mib(median(rs.map((r) => r.rss))),
-    own: mib(median(rs.map((r) => r.own))),
+    anon: mib(median(rs.map((r) => r.anon))),
   });
   const names = Object.keys(rs[0].byName);
   const parts = names.map((n) => `${n} ${mib(median(rs.map((r) => r.byName[n] ?? 0))).toFixed(1)}`).join(', ');
   console.log(`  ${p.name.padEnd(12)} ${s.loadMs.toFixed(0).padStart(5)} ms (best ${s.minMs.toFixed(0)};` +
               ` navigation starts at ${s.navigationMs.toFixed(0)}, response ends at ${s.responseMs.toFixed(0)})` +
-              `   RSS ${s.rss.toFixed(1)} MiB (${parts}), private ${s.own.toFixed(1)} MiB`);
+              `   RSS ${s.rss.toFixed(1)} MiB (${parts}), anonymous ${s.anon.toFixed(1)} MiB`);
 }
 const q = summary.quorin;
 const b = summary['bare window'];
@@ -155,4 +158,4 @@ const timeRatio = q.loadMs / b.loadMs;
 const extra = q.rss - b.rss;
 console.log(`  quorin / bare: time ${timeRatio.toFixed(2)}x (goal <= 1.2x: ${timeRatio <= 1.2 ? 'met' : 'MISSED'}),` +
             ` memory ${extra >= 0 ? '+' : ''}${extra.toFixed(1)} MiB RSS (goal <= +15 MiB: ${extra <= 15 ? 'met' : 'MISSED'}),` +
-            ` ${(q.own - b.own) >= 0 ? '+' : ''}${(q.own - b.own).toFixed(1)} MiB private`);
+            ` ${(q.anon - b.anon) >= 0 ? '+' : ''}${(q.anon - b.anon).toFixed(1)} MiB anonymous`);
