@@ -25,7 +25,8 @@ std::variant<InstalledFiles, std::string> find_installed_files(const std::filesy
       {program_directory / "web" / "index.html", program_directory / "icons"},
       {data / "quorin" / "web" / "index.html", data / "icons"},
   }};
-  const auto icon_below = std::filesystem::path("hicolor") / "scalable" / "apps" / (std::string(identifier) + ".svg");
+  const auto icon_below =
+      std::filesystem::path("hicolor") / "scalable" / "apps" / (std::string(identifier) + ".svg");
   std::string tried;
   for (const auto& files : layouts) {
     const auto icon = files.icon_theme_directory / icon_below;
