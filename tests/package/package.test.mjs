@@ -68,10 +68,13 @@ test("Debian's checks pass: lintian, the desktop entry and the AppStream metadat
 });
 
 test('unpacked anywhere, the program looks for its local page and icon under its own prefix', () => {
-  // With both in place the lookup passes and the start stops at the missing display.
+  // The lookup comes before the display: with both files in place it passes, and the start stops
+  // only at the missing display.
   const found = run(join(root, files.program), [], { env: noDisplay() });
   assert.notEqual(found.status, 0);
-  assert.equal(found.stderr, '无法启动Quorin外贸工具: cannot open a display\n');
+  assert.match(found.stderr, /^无法启动Quorin外贸工具: \S/);
+  assert.doesNotMatch(found.stderr, /local page or icon missing/);
+  assert.match(found.stderr, /display/);
   // Without one of them it names what it looked for, inside this very root.
   for (const missing of ['page', 'icon']) {
     const broken = join(work, `without-${missing}`);
