@@ -30,7 +30,15 @@
       label = (choice() || '').trim();
       if (label) break;
     }
-    return { header, contactTrigger, label: label.slice(0, LABEL_LIMIT) };
+    return { header, contactTrigger, label: cutLabel(label) };
+  }
+
+  // Whole characters only: a cut between the halves of a surrogate pair would leave a
+  // lone surrogate, which JSON readers refuse.
+  function cutLabel(label) {
+    if (label.length <= LABEL_LIMIT) return label;
+    const last = label.charCodeAt(LABEL_LIMIT - 1);
+    return label.slice(0, last >= 0xd800 && last <= 0xdbff ? LABEL_LIMIT - 1 : LABEL_LIMIT);
   }
 
   // Positions of every element that can become a row's node, for sorting rows.
@@ -193,7 +201,7 @@
     }
 
     // Nothing below changes the page until the snapshot's note clean-up.
-    elementIndex = createElementIndex(INDEXED_SETS);
+    openElementIndex();
     const index = rowIndex(panel);
     for (const row of wireRows) {
       if (chat.jid && row.jid !== chat.jid) continue;
@@ -207,7 +215,7 @@
       const positions = documentPositions(panel);
       chat.rows = index.rows.slice().sort((a, b) => positions.get(a.node) - positions.get(b.node));
     }
-    if (args.action !== 'snapshot') elementIndex = null;
+    if (args.action !== 'snapshot') closeElementIndex();
     return chat;
   }
 

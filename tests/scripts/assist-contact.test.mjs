@@ -95,7 +95,7 @@ describe('contact number lookup', () => {
     }, CLOCK);
   });
 
-  test('a panel with two numbers, or without the chat label, yields no number and no new click', async () => {
+  test('a panel with two numbers, or without the chat label, yields no number and no new click; it is closed after the window', async () => {
     for (const drawer of [
       contactDrawer({ numbers: ['+86 138 0013 8000', '+86 139 0000 0000'] }),
       contactDrawer({ name: 'Somebody else' }),
@@ -103,11 +103,17 @@ describe('contact number lookup', () => {
       const html = chatPage({ rows: lidRows(), drawerOnClick: drawer });
       await withPage(handle.browser, html, async (page) => {
         await snapshot(page);
-        for (let round = 0; round < 3; round += 1) {
+        for (let round = 0; round < 2; round += 1) {
           await page.clock.runFor(2000);
           assert.equal((await snapshot(page)).phoneNumber, undefined);
         }
         assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 0 });
+        await page.clock.runFor(600);
+        assert.equal((await snapshot(page)).phoneNumber, undefined);
+        assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+        await page.clock.runFor(5000);
+        await snapshot(page);
+        assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
       }, CLOCK);
     }
   });

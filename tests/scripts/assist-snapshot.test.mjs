@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { withBrowser } from './support/browser.mjs';
-import { read, referenceSignature, snapshot, withPage } from './assist-support.mjs';
+import { read, referenceSignature, snapshot, snapshotKeepingLoneSurrogates, withPage } from './assist-support.mjs';
 import { chatPage, messageRow, noteHtml, videoInner, viewOnceInner, voiceInner } from '../fixtures/whatsapp/chat.mjs';
 
 const handle = withBrowser();
@@ -101,7 +101,7 @@ describe('entries', () => {
       await read(page, `(Object.entries(${JSON.stringify(texts)}).forEach(([id, text]) => {
         document.querySelector('[data-id$="_' + id + '"] .selectable-text span').textContent = text;
       }), 1)`);
-      const result = await snapshot(page);
+      const result = await snapshotKeepingLoneSurrogates(page);
       const sources = Object.fromEntries(result.messages.map((m) => [m.id, [m.body, m.source]]));
       for (const [id, text] of Object.entries(texts)) {
         assert.deepEqual(sources[id], [text, referenceSignature(text)], id);
