@@ -62,12 +62,16 @@
     ];
   }
 
-  // Inline styles read back in the engine's own serialisation ("#608c884f" comes back as
-  // an rgba() value, shorthands in their shortest form), so a wanted value is compared in
-  // that form: it is set once on a detached element and read from there.
+  // Inline styles read back in the engine's own serialisation ("#608c884f" comes back as an
+  // rgba() value, and a shorthand such as "border-top: none" may not read back at all), so a
+  // wanted value is compared longhand by longhand in that form: it is set once on a detached
+  // element and its longhands are read from there.
   let styleProbe = null;
   const canonicalStyles = new Map();
 
+  // The probe's reading of property: value, as the shorthand's own text (empty when the
+  // engine gives none) and its longhands. A value with var() leaves the longhands empty and
+  // only the shorthand reads back; "border-top: none" is the reverse.
   function canonicalStyle(property, value) {
     const key = `${property}:${value}`;
     let canonical = canonicalStyles.get(key);
@@ -75,19 +79,32 @@
       if (!styleProbe) styleProbe = document.createElement('div');
       styleProbe.removeAttribute('style');
       styleProbe.style.setProperty(property, value);
-      canonical = styleProbe.style.getPropertyValue(property);
+      const longhands = [];
+      for (let at = 0; at < styleProbe.style.length; at += 1) {
+        const name = styleProbe.style.item(at);
+        longhands.push([name, styleProbe.style.getPropertyValue(name)]);
+      }
+      const text = styleProbe.style.getPropertyValue(property);
+      canonical = { text, longhands, readable: text !== '' || longhands.some(([, read]) => read !== '') };
       canonicalStyles.set(key, canonical);
     }
     return canonical;
+  }
+
+  function hasStyle(element, property, value) {
+    const { text, longhands, readable } = canonicalStyle(property, value);
+    return (
+      readable &&
+      element.style.getPropertyValue(property) === text &&
+      longhands.every(([name, read]) => element.style.getPropertyValue(name) === read)
+    );
   }
 
   // Later entries win; only properties whose value differs are written.
   function applyStyle(element, declarations) {
     const wanted = new Map(declarations);
     for (const [property, value] of wanted) {
-      if (element.style.getPropertyValue(property) !== canonicalStyle(property, value)) {
-        element.style.setProperty(property, value);
-      }
+      if (!hasStyle(element, property, value)) element.style.setProperty(property, value);
     }
   }
 
