@@ -5,26 +5,14 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { withBrowser } from './support/browser.mjs';
 import { assist, read, referenceSignature, snapshot, withPage } from './assist-support.mjs';
-import { chatPage, escapeHtml, messageRow, noteHtml, voiceInner } from '../fixtures/whatsapp/chat.mjs';
+import { chatPage, escapeHtml, messageRow, noteHtml, voiceBubbleRow } from '../fixtures/whatsapp/chat.mjs';
 
 const handle = withBrowser();
 const KEY = '8613800138000@c.us|Alice';
 const wire = (id, out = false) => `${out}_8613800138000@c.us_${id}`;
 const annotate = (page, items, language = 'zh') => assist(page, { action: 'annotate', key: KEY, items, language });
 
-// A voice message whose bubble paints itself (background and rounded corners) or not, with
-// its time stamp placed absolutely or in the flow.
-function voiceRow(id, { painted = true, absoluteTime = true, out = false } = {}) {
-  const bubbleStyle =
-    'position:relative;width:320px;min-height:40px;display:flex;flex-direction:row;align-items:center' +
-    (painted ? ';background:#ffffff;border-radius:7.5px' : '');
-  const timeStyle = absoluteTime ? 'position:absolute;right:6px;bottom:3px' : '';
-  return (
-    `<div role="row"><div data-id="${wire(id, out)}"><div class="${out ? 'message-out' : 'message-in'}">` +
-    `<div class="voice-bubble" style="${bubbleStyle}">${voiceInner()}` +
-    `<div data-testid="msg-meta" style="${timeStyle}">13:32</div></div></div></div></div>`
-  );
-}
+const voiceRow = (id, options = {}) => voiceBubbleRow({ wireId: wire(id, options.out), ...options });
 
 // What a test needs to know about every note in the page.
 const NOTES = `[...document.querySelectorAll('[data-velmar-translation]')].map((note) => {

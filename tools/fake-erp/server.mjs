@@ -82,7 +82,7 @@ const server = https.createServer({ cert: readFileSync(values.cert), key: readFi
     res.end('{"error":"not found"}');
     return;
   }
-  if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour });
+  if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour, work: values.work });
   res.writeHead(421, { 'Content-Type': 'text/plain' });
   res.end('unknown host');
 });
