@@ -243,8 +243,8 @@
     applyStyle(value, valueStyle);
   }
 
-  function placeNote(row, part, item, language) {
-    const { host, layout } = notePlacement(row, part);
+  function placeNote(row, part, item, language, placement) {
+    const { host, layout } = placement;
     let note = firstNote(row, part);
     let value = note ? childWith(note, 'data-velmar-translation-value') : null;
     // A note whose voice form no longer fits the row, or that lost its value element,
@@ -289,12 +289,18 @@
     if (layout) styleVoice(note, layout, row.inbound, value, original, translation);
   }
 
+  // Everything that needs layout (texts for the source check, the voice bubble's geometry and
+  // computed styles) is read for all rows before the first note is written: a read after a
+  // write would lay out the whole message list again, once per note.
   function annotate(chat) {
+    renewElementIndex();
     const items = args.items;
     const language = args.language === undefined ? 'zh' : args.language;
     const byRow = new Map();
     for (const item of items) byRow.set(`${item.id}|${itemPart(item)}`, item);
 
+    const placements = [];
+    const removals = [];
     for (const row of chat.rows) {
       let parts = null;
       for (const part of NOTE_PARTS) {
@@ -302,7 +308,7 @@
         if (!item) {
           if (items.length === 0) {
             const note = firstNote(row, part);
-            if (note) note.remove();
+            if (note) removals.push(note);
           }
           continue;
         }
@@ -310,8 +316,11 @@
           if (!parts) parts = readParts(row.node, row.quote);
           if (signature(part === 'quote' ? parts.quoted : parts.text) !== item.source) continue;
         }
-        placeNote(row, part, item, language);
+        placements.push([row, part, item, notePlacement(row, part)]);
       }
     }
+    closeElementIndex();
+    for (const note of removals) note.remove();
+    for (const [row, part, item, placement] of placements) placeNote(row, part, item, language, placement);
     return { status: 'annotated' };
   }

@@ -168,6 +168,28 @@
     }
   }
 
+  // Another action than the snapshot needs the quotes of a few rows at most (annotate: those
+  // it has items for), so a wire row's quote is looked up when first asked for.
+  function lazyQuote(row) {
+    let quote = null;
+    let known = false;
+    Object.defineProperty(row, 'quote', {
+      get() {
+        if (!known) {
+          quote = findQuote(row.node);
+          known = true;
+        }
+        return quote;
+      },
+      set(value) {
+        quote = value;
+        known = true;
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+
   function prelude() {
     const panel = findPanel();
     if (!panel) return null;
@@ -205,7 +227,8 @@
     const index = rowIndex(panel);
     for (const row of wireRows) {
       if (chat.jid && row.jid !== chat.jid) continue;
-      row.quote = findQuote(row.node);
+      if (args.action === 'snapshot') row.quote = findQuote(row.node);
+      else lazyQuote(row);
       index.addWire(row);
     }
     collectVisibleRows(panel, index, chat);
@@ -215,7 +238,8 @@
       const positions = documentPositions(panel);
       chat.rows = index.rows.slice().sort((a, b) => positions.get(a.node) - positions.get(b.node));
     }
-    if (args.action !== 'snapshot') closeElementIndex();
+    // Annotate reads with it too, and closes it before its first write.
+    if (args.action !== 'snapshot' && args.action !== 'annotate') closeElementIndex();
     return chat;
   }
 
