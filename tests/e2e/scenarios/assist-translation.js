@@ -109,6 +109,8 @@
   await step('fill', { result: await assist('fill', { key, text: 'Dear customer,' }) });
   await probe('composer', 'fill');
 
+  await probe('engine', 'facts');
+
   // The emoji-title group chat.
   const loaded = qt.nextLoad();
   await qt.whatsapp({ do: 'navigate', path: '/chat/party' });

@@ -30,6 +30,27 @@ window.__probes = {
     };
   }),
   sheets: () => document.querySelectorAll('#velmar-voice-layout').length,
+  // How this engine edits: events of the editing commands, texts of decorated content.
+  engine: () => {
+    const box = document.createElement('div');
+    box.contentEditable = 'true';
+    document.body.append(box);
+    const events = [];
+    for (const type of ['beforeinput', 'input']) box.addEventListener(type, (e) => events.push([type, e.isTrusted, e.inputType]));
+    box.focus();
+    const inserted = document.execCommand('insertText', false, 'one\\ntwo');
+    const afterInsert = { inserted, html: box.innerHTML, innerText: box.innerText };
+    box.innerHTML = 'x<img alt="😀" src="data:," style="width:16px;height:16px">y<span contenteditable="false">@Bob</span>';
+    const decorated = { innerText: box.innerText, textContent: box.textContent };
+    const range = document.createRange();
+    range.selectNodeContents(box);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    const deleted = document.execCommand('delete');
+    const afterDelete = { deleted, html: box.innerHTML, innerText: box.innerText };
+    box.remove();
+    return { events, afterInsert, decorated, afterDelete };
+  },
   mutations: () => window.__mutations,
   composer: () => {
     const composer = document.querySelector('footer [contenteditable]');
