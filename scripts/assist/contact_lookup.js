@@ -132,7 +132,9 @@
     const now = performance.now();
     const opening = record.startedAt !== 0 && now - record.startedAt < CONTACT_WINDOW_MS;
     const wantedLabel = tidy(label);
-    // The first panel seen while the lookup's own click is opening is the one it opened.
+    // The first panel seen while the lookup's own click is opening is the one it opened; once
+    // that panel is gone (closed by the user or by WhatsApp) it is nothing of the lookup's.
+    if (record.opened && (!card || card.heading !== record.opened.heading)) record.opened = null;
     if (opening && card && !record.opened) record.opened = { heading: card.heading, until: record.startedAt + CONTACT_WINDOW_MS };
     if (
       card &&
