@@ -51,7 +51,7 @@ test('annotate, translate-draft and fill through the WhatsApp view', { timeout: 
   assert.deepEqual([voice.paddingBottom, voice.borderRadius], ['21px', '0px']);
   assert.deepEqual([plainVoice.paddingBottom, plainVoice.borderRadius], ['7px', '8px']);
   for (const note of notes) assert.ok(note.rect[2] > 0 && note.rect[3] > 0, JSON.stringify(note));
-  assert.equal(probes['sheets:annotated'], 1);
+  assert.equal(probes['sheets:sheets-annotated'], 1);
 
   // The repeat changes nothing; the snapshot then reports every note as current.
   assert.deepEqual(value('repeat'), { status: 'annotated' });

@@ -12,13 +12,38 @@
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
   const assist = (action, data = {}) => qt.settle(native.assist(action, data));
   const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
-  // A stand-in command, once the chat page listens; then time for the page to report.
+  // A probe of the chat page, once the page listens; done when its report has arrived, so the
+  // next step sees the page after it.
+  const reported = async (label) => {
+    const text = await (await fetch('/__reports')).text();
+    for (const line of text.split('\n')) {
+      if (!line.includes('"whatsapp-probe"')) continue;
+      const report = JSON.parse(line);
+      if (report.label === label) return report;
+    }
+    return null;
+  };
   const probe = async (name, label) => {
     for (let i = 0; i < 50; ++i) {
       if ((await qt.whatsapp({ do: 'probe', name, label })).listeners > 0) break;
       await qt.sleep(200);
     }
-    await qt.sleep(600);
+    for (let i = 0; i < 100; ++i) {
+      const report = await reported(label);
+      if (report) return report.value;
+      await qt.sleep(100);
+    }
+    return null;
+  };
+  // Real keystrokes reach the page a little later: wait until the composer shows `wanted`.
+  let waits = 0;
+  const composerShows = async (wanted) => {
+    for (let i = 0; i < 40; ++i) {
+      const value = await probe('composer', `wait-${waits++}`);
+      if (value && wanted(value.innerText.replace(/\n+$/, ''))) return true;
+      await qt.sleep(250);
+    }
+    return false;
   };
   const step = async (name, data) => {
     await qt.report('translation-step', { step: name, ...data });
@@ -50,7 +75,7 @@
       : { id: entry.id, part: entry.part, text: dictionary[entry.body] || `【${entry.body}】`, source: entry.source, stamp: `s${index}` });
   await step('annotate', { result: await assist('annotate', { key, items, language: 'zh' }) });
   await probe('notes', 'annotated');
-  await probe('sheets', 'annotated');
+  await probe('sheets', 'sheets-annotated');
   await probe('mutations', 'before-repeat');
   await step('repeat', { result: await assist('annotate', { key, items, language: 'zh' }) });
   await qt.sleep(300);
@@ -88,7 +113,7 @@
   await x11({ click: screen([rect.x + 650, rect.y + 609]) });
   await qt.sleep(300);
   await x11({ type: 'my own words' });
-  await qt.sleep(500);
+  await composerShows((text) => text === 'my own words');
   await probe('composer', 'user-typed');
   const offer = await step('draft-user', { result: await assist('translate-draft', { key, id: 'update-t2', text: 'Translated reply' }) });
   const replacementId = offer.result.ok ? offer.result.value.replacementId : '';
@@ -98,14 +123,14 @@
   await x11({ click: screen([rect.x + 650, rect.y + 609]) });
   await qt.sleep(300);
   await x11({ keys: 'End exclam' });
-  await qt.sleep(500);
+  await composerShows((text) => text.endsWith('!'));
   await step('draft-after-edit', { result: await assist('translate-draft', { key, id: 'update-t2', text: 'Translated again' }) });
 
   // fill: refused over a draft, written into an empty composer.
   await step('fill-over-draft', { result: await assist('fill', { key, text: 'Dear customer,' }) });
   await x11({ click: screen([rect.x + 650, rect.y + 609]) });
   await x11({ keys: 'ctrl+a BackSpace' });
-  await qt.sleep(500);
+  await composerShows((text) => text === '');
   await step('fill', { result: await assist('fill', { key, text: 'Dear customer,' }) });
   await probe('composer', 'fill');
 
