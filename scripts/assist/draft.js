@@ -25,6 +25,8 @@
     return panel.querySelector(COMPOSER_SELECTOR);
   }
 
+  // Trailing line feeds go: after a delete of everything WebKitGTK leaves a <br> whose
+  // innerText is "\n" (Chromium leaves the composer empty).
   function canonicalDraft(value) {
     return String(value ?? '')
       .replace(/\r\n?/g, '\n')
@@ -74,7 +76,12 @@
     return guard;
   }
 
-  // Only a real edit by the user counts: trusted, not our own write, in a composer.
+  // Only a real edit by the user counts: trusted, not our own write, in a composer. Both
+  // engines mark the input events of document.execCommand as trusted (WebKitGTK fires a
+  // trusted beforeinput for it too, Chromium none), so only `writing` tells our write apart.
+  // WebKitGTK's insertText of a text with line breaks fires input events "insertText",
+  // "insertParagraph", "insertText" after a single beforeinput; all of them run inside the
+  // command, while `writing` is set.
   function onUserEdit(event) {
     const guard = window.__waTranslationGuard;
     if (!event.isTrusted || !guard || guard.writing) return;
