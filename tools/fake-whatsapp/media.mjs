@@ -26,7 +26,13 @@ export async function handleMedia(req, res, path) {
       let body = '';
       req.setEncoding('utf8');
       for await (const chunk of req) body += chunk;
-      board.set(entry[1], JSON.parse(body || 'null'));
+      try {
+        board.set(entry[1], JSON.parse(body));
+      } catch {
+        res.writeHead(400, cors);
+        res.end();
+        return true;
+      }
       res.writeHead(204, cors);
       res.end();
       return true;
