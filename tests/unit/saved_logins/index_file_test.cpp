@@ -1,10 +1,10 @@
 #include "saved_logins/index_file.hpp"
 #include "temp_dir.hpp"
 
+#include "platform/file_replace.hpp"
+
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -81,16 +81,16 @@ TEST_F(IndexFile, SavesCompactlyCreatingMissingDirectories) {
 
 TEST_F(IndexFile, ReplacesThroughAPidNamedTemporaryFile) {
   EXPECT_EQ(temporary_index_path(index_).filename(),
-            "saved-login-accounts." + std::to_string(::getpid()) + ".tmp");
+            "saved-login-accounts." + std::to_string(platform::current_process_id()) + ".tmp");
   EXPECT_EQ(temporary_index_path(index_).parent_path(), index_.parent_path());
 
   write_file(index_, R"(["old@x.com"])");
-  struct stat before{};
-  ASSERT_EQ(::stat(index_.c_str(), &before), 0);
+  const auto before = testing::file_identity(index_);
+  ASSERT_NE(before, 0u);
   ASSERT_TRUE(save_index(index_, {"new@x.com"}));
-  struct stat after{};
-  ASSERT_EQ(::stat(index_.c_str(), &after), 0);
-  EXPECT_NE(before.st_ino, after.st_ino) << "edited in place instead of replaced";
+  const auto after = testing::file_identity(index_);
+  ASSERT_NE(after, 0u);
+  EXPECT_NE(before, after) << "edited in place instead of replaced";
   EXPECT_EQ(read_file(index_), R"(["new@x.com"])");
   EXPECT_FALSE(std::filesystem::exists(temporary_index_path(index_)));
 }

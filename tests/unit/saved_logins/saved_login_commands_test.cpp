@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <atomic>
 #include <future>
@@ -244,12 +243,10 @@ TEST_F(SavedLogins, AdditionsSortTheIndexByBytes) {
 
 TEST_F(SavedLogins, RewritingAListedAddressChangesOnlyThePassword) {
   expect_ok(write("a@x.com", "old"), nullptr);
-  struct stat before{};
-  ASSERT_EQ(::stat(index_.c_str(), &before), 0);
+  const auto before = testing::file_identity(index_);
+  ASSERT_NE(before, 0u);
   expect_ok(write("A@X.COM", "new"), nullptr);
-  struct stat after{};
-  ASSERT_EQ(::stat(index_.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino) << "the index was rewritten";
+  EXPECT_EQ(testing::file_identity(index_), before) << "the index was rewritten";
   EXPECT_EQ(index_text(), R"(["a@x.com"])");
   expect_secret("a@x.com", "new");
 }
