@@ -34,25 +34,29 @@ set(QUORIN_MINGW_CXX_INCLUDES
   "-isystem ${QUORIN_MINGW_GCC_DIR}/include/c++/${QUORIN_MINGW_TRIPLE}"
   "-isystem ${QUORIN_MINGW_GCC_DIR}/include/c++/backward")
 list(JOIN QUORIN_MINGW_CXX_INCLUDES " " QUORIN_MINGW_CXX_INCLUDES)
-# Windows 10 APIs; type_info equality out of line, as that libstdc++ was built (clang defines
-# __GXX_WEAK__ and would otherwise inline a second definition); thread-locals emulated, as GCC
-# does for this target (libstdc++ refers to them that way).
-set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE")
+# What GCC's posix-threads MinGW target does and clang does not by itself:
+# - _REENTRANT: without it Asio takes the target for single-threaded and every pool thread throws;
+# - type_info equality out of line, as that libstdc++ was built (clang defines __GXX_WEAK__ and
+#   would inline a second definition);
+# - emulated thread-locals, which is how that libstdc++ refers to its own.
+# Windows 10 APIs, wide-character Win32 names.
+set(QUORIN_MINGW_DEFINES "-D_REENTRANT=1 -D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE")
+set(CMAKE_C_FLAGS_INIT "${QUORIN_MINGW_DEFINES} -femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT
-  "${QUORIN_MINGW_CXX_INCLUDES} -D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -D__GXX_TYPEINFO_EQUALITY_INLINE=0 -femulated-tls")
+  "${QUORIN_MINGW_CXX_INCLUDES} ${QUORIN_MINGW_DEFINES} -D__GXX_TYPEINFO_EQUALITY_INLINE=0 -femulated-tls")
 # Static runtime (libstdc++, libgcc, winpthreads): the programs need no DLL beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld-16 -static -L${QUORIN_MINGW_GCC_DIR} -Wno-unused-command-line-argument")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld-16 -static -L${QUORIN_MINGW_GCC_DIR}")
 # libstdc++ needs winpthreads after it; the driver would add libstdc++ only after every library.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lstdc++ -lpthread" CACHE STRING "")
 
-# Test programs run under Wine: no display, no debug channels, no Mono or Gecko installers, and a
-# prefix of the build tree's own (cmake/QuorinWindows.cmake creates it at configure time).
+# Test programs run under Wine: no debug channels, no Mono or Gecko installers, and a prefix of
+# the build tree's own (cmake/QuorinWindows.cmake creates it at configure time). Wine's window
+# driver needs an X display (tools/test.sh gives it Xvfb); without one only the window tests skip.
 find_program(QUORIN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(QUORIN_WINE64 NAMES wine64)
 if(QUORIN_WINE64)
   set(QUORIN_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
-  set(QUORIN_WINE_ENV -u DISPLAY -u WAYLAND_DISPLAY "WINEPREFIX=${QUORIN_WINEPREFIX}" WINEDEBUG=-all
-      "WINEDLLOVERRIDES=mscoree,mshtml=")
+  set(QUORIN_WINE_ENV "WINEPREFIX=${QUORIN_WINEPREFIX}" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env ${QUORIN_WINE_ENV} "${QUORIN_WINE64}")
 endif()

@@ -19,9 +19,16 @@ HRGN cutout_region(const RECT& client, const std::vector<DeviceRect>& holes) {
   HRGN region = ::CreateRectRgn(client.left, client.top, client.right, client.bottom);
   if (!region) return nullptr;
   for (const auto& hole : holes) {
-    const LONG right = saturate(std::int64_t{hole.x} + hole.width);
-    const LONG bottom = saturate(std::int64_t{hole.y} + hole.height);
-    HRGN cut = ::CreateRectRgn(hole.x, hole.y, right, bottom);
+    // Clipped to the client rectangle first: what lies outside removes nothing, and GDI need not
+    // take coordinates near the 32-bit limits.
+    const LONG left = hole.x > client.left ? hole.x : client.left;
+    const LONG top = hole.y > client.top ? hole.y : client.top;
+    const LONG far_right = saturate(std::int64_t{hole.x} + hole.width);
+    const LONG far_bottom = saturate(std::int64_t{hole.y} + hole.height);
+    const LONG right = far_right < client.right ? far_right : client.right;
+    const LONG bottom = far_bottom < client.bottom ? far_bottom : client.bottom;
+    if (right <= left || bottom <= top) continue;
+    HRGN cut = ::CreateRectRgn(left, top, right, bottom);
     const bool ok = cut && ::CombineRgn(region, region, cut, RGN_DIFF) != ERROR;
     if (cut) ::DeleteObject(cut);
     if (!ok) {

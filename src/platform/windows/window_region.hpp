@@ -10,8 +10,8 @@
 
 namespace quorin::platform::windows {
 
-// The client rectangle minus `holes`, each hole's far edges saturated to 32 bits. Null when a GDI
-// call fails. The caller owns the region.
+// The client rectangle minus `holes` (their far edges saturated to 32 bits, then clipped to the
+// client rectangle). Null when a GDI call fails. The caller owns the region.
 HRGN cutout_region(const RECT& client, const std::vector<DeviceRect>& holes);
 
 // Applies the cut-out to `host`, the window the web runtime draws the view into, after checking
