@@ -37,8 +37,9 @@ rm -rf "$fuzz_scratch"
 
 # --- Windows layer: cross build with MinGW-w64 (clang 16) and its unit tests under Wine -------
 step "Windows cross build and unit tests under Wine"
+# Debug: a third less compile time than with optimisation and debug information, asserts kept.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug -DQUORIN_WERROR=ON >/dev/null
 cmake --build build-windows -j "$jobs"
 # Wine's window driver needs a display for the window-region tests: a private Xvfb.
 xvfb-run -a ctest --test-dir build-windows --output-on-failure -j "$jobs"
