@@ -27,7 +27,7 @@ std::filesystem::path local_app_data() {
 
 KnownFolderDataDirectories::KnownFolderDataDirectories(std::string identifier) {
   const auto base = local_app_data();
-  // The identifier is ASCII; u8path-style construction keeps that true for any future one.
+  // Read as UTF-8 explicitly: a narrow string would go through the ANSI code page.
   if (!base.empty() && base.is_absolute())
     directory_ = base / std::filesystem::path(std::u8string(identifier.begin(), identifier.end()));
 }
