@@ -31,9 +31,10 @@ CredentialLookup CredentialManagerStore::get(const std::string& account) {
   if (!::CredReadW(target->c_str(), CRED_TYPE_GENERIC, 0, &raw))
     return {::GetLastError() == ERROR_NOT_FOUND ? CredentialStatus::no_entry : CredentialStatus::failure, {}};
   const std::unique_ptr<CREDENTIALW, CredFreer> credential(raw);
-  if (credential->CredentialBlobSize > 0 && !credential->CredentialBlob) return {CredentialStatus::failure, {}};
-  return {CredentialStatus::ok,
-          std::string(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize)};
+  if (credential->CredentialBlobSize > 0 && !credential->CredentialBlob)
+    return {CredentialStatus::failure, {}};
+  return {CredentialStatus::ok, std::string(reinterpret_cast<const char*>(credential->CredentialBlob),
+                                            credential->CredentialBlobSize)};
 }
 
 CredentialStatus CredentialManagerStore::set(const std::string& account, const std::string& secret) {

@@ -41,11 +41,13 @@ bool write_all(HANDLE file, std::string_view data) {
 
 FileRead read_whole_file(const std::filesystem::path& path, std::string& content) {
   // A directory cannot be opened this way (no FILE_FLAG_BACKUP_SEMANTICS): it is a failure.
-  Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRead::missing : FileRead::failed;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRead::missing
+                                                                          : FileRead::failed;
   }
   char buffer[16384];
   for (;;) {
@@ -59,8 +61,8 @@ FileRead read_whole_file(const std::filesystem::path& path, std::string& content
 bool replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary,
                   std::string_view content) {
   {
-    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     // Flushed before the rename, so a power loss cannot leave an empty file behind.
     if (!write_all(file.get(), content) || !::FlushFileBuffers(file.get()) || !file.close()) {

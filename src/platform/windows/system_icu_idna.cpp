@@ -33,9 +33,10 @@ const SystemIcu& system_icu() {
     // From System32 only, never from the program's folder or the current directory.
     HMODULE module = ::LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) return loaded;
-    const auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void*>(::GetProcAddress(module, "uidna_openUTS46")));
-    const auto to_ascii =
-        reinterpret_cast<ToAsciiFn>(reinterpret_cast<void*>(::GetProcAddress(module, "uidna_nameToASCII_UTF8")));
+    const auto open =
+        reinterpret_cast<OpenFn>(reinterpret_cast<void*>(::GetProcAddress(module, "uidna_openUTS46")));
+    const auto to_ascii = reinterpret_cast<ToAsciiFn>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "uidna_nameToASCII_UTF8")));
     if (!open || !to_ascii) return loaded;
     UErrorCode err = U_ZERO_ERROR;
     UIDNA* p = open(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &err);

@@ -22,8 +22,8 @@ std::optional<std::string> to_utf8(std::wstring_view utf16) {
   if (utf16.empty()) return std::string();
   if (utf16.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
   const int length = static_cast<int>(utf16.size());
-  const int needed =
-      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), length, nullptr, 0, nullptr, nullptr);
+  const int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), length, nullptr, 0,
+                                           nullptr, nullptr);
   if (needed <= 0) return std::nullopt;
   std::string out(static_cast<std::size_t>(needed), '\0');
   if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), length, out.data(), needed, nullptr,

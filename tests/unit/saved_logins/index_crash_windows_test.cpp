@@ -36,9 +36,10 @@ struct Writer {
     startup.hStdOutput = write_end;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring command = L"\"" + std::filesystem::path(QUORIN_INDEX_WRITER).wstring() + L"\" \"" + index.wstring() + L"\"";
-    const bool created = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &process);
+    std::wstring command =
+        L"\"" + std::filesystem::path(QUORIN_INDEX_WRITER).wstring() + L"\" \"" + index.wstring() + L"\"";
+    const bool created = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &process);
     ::CloseHandle(write_end);
     return created;
   }
@@ -84,7 +85,8 @@ TEST(IndexCrashConsistency, TerminatedWriterLeavesTheOldOrTheNewIndex) {
     previous = *text;
     std::error_code ignored;
     std::filesystem::remove(
-        temp.path() / ("saved-login-accounts." + std::to_string(writer.process.dwProcessId) + ".tmp"), ignored);
+        temp.path() / ("saved-login-accounts." + std::to_string(writer.process.dwProcessId) + ".tmp"),
+        ignored);
   }
   // Kills that all landed before the first rename would prove nothing.
   EXPECT_GT(changes, 5);

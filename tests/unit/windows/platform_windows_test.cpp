@@ -34,7 +34,8 @@ using platform::DeviceRect;
 // A service name of the test run's own, so that runs never see each other's entries.
 std::string test_service() {
   static std::atomic<int> counter{0};
-  return "vi.dedoziriz.uruzoza.test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
+  return "vi.dedoziriz.uruzoza.test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+         std::to_string(counter++);
 }
 
 class CredentialManager : public ::testing::Test {
@@ -80,7 +81,8 @@ TEST_F(CredentialManager, EntryIsAGenericCredentialNamedByServiceAndAccount) {
   EXPECT_EQ(std::wstring(credential->UserName), L"user@example.com");
   EXPECT_EQ(credential->Persist, static_cast<DWORD>(CRED_PERSIST_LOCAL_MACHINE));
   // The blob is the secret's UTF-8 bytes, not UTF-16.
-  const std::string blob(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize);
+  const std::string blob(reinterpret_cast<const char*>(credential->CredentialBlob),
+                         credential->CredentialBlobSize);
   EXPECT_TRUE(blob == "pässwörd") << "blob of " << credential->CredentialBlobSize << " bytes differs";
   ::CredFree(credential);
 }
@@ -89,7 +91,8 @@ TEST_F(CredentialManager, NonAsciiAccountsReachTheApiAsUtf16AndBrokenUtf8Fails) 
   const std::string account = "ünï@例え.jp";
   ASSERT_EQ(store_.set(account, "x"), CredentialStatus::ok);
   PCREDENTIALW credential = nullptr;
-  const std::wstring target = std::wstring(service_.begin(), service_.end()) + L":\u00fcn\u00ef@\u4f8b\u3048.jp";
+  const std::wstring target =
+      std::wstring(service_.begin(), service_.end()) + L":\u00fcn\u00ef@\u4f8b\u3048.jp";
   EXPECT_TRUE(::CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential));
   if (credential) ::CredFree(credential);
   EXPECT_EQ(store_.remove(account), CredentialStatus::ok);
@@ -126,8 +129,10 @@ TEST(SavedLoginsOnCredentialManager, OverlongPasswordFailsWithTheStoreMessage) {
   wchar_t temp[MAX_PATH + 1];
   ASSERT_GT(::GetTempPathW(MAX_PATH + 1, temp), 0u);
   const auto data = std::filesystem::path(temp) / ("quorin-" + service) / std::string(build::identifier);
-  install_saved_login_commands(bodies, std::make_shared<saved_logins::SavedLoginState>(), runtime, store, data);
-  const auto login = std::make_shared<testing::FakeWebView>("main", std::string(build::erp_origin) + "/login");
+  install_saved_login_commands(bodies, std::make_shared<saved_logins::SavedLoginState>(), runtime, store,
+                               data);
+  const auto login =
+      std::make_shared<testing::FakeWebView>("main", std::string(build::erp_origin) + "/login");
   auto write = [&](std::string password) {
     auto task = [&]() -> asio::awaitable<std::optional<commands::Result>> {
       co_return co_await bodies.saved_login_write({"User@Example.com", std::move(password)},
@@ -165,10 +170,12 @@ TEST(ExternalHandOff, HttpsAndMailtoGoToShellExecuteAsUtf16AndNothingElse) {
   ShellExecuteOpener opener([&](const std::wstring& url) { launched.push_back(url); });
   opener.open("https://example.com/stra%C3%9Fe?q=1#f");
   opener.open("mailto:jörg@example.com");
-  for (const char* refused : {"http://example.com/", "file:///C:/Windows/notepad.exe", "C:\\Windows\\notepad.exe",
-                              "notepad", "HTTPS://example.com/", "", "https://\xff"})
+  for (const char* refused :
+       {"http://example.com/", "file:///C:/Windows/notepad.exe", "C:\\Windows\\notepad.exe", "notepad",
+        "HTTPS://example.com/", "", "https://\xff"})
     opener.open(refused);
-  EXPECT_EQ(launched, (std::vector<std::wstring>{L"https://example.com/stra%C3%9Fe?q=1#f", L"mailto:j\u00f6rg@example.com"}));
+  EXPECT_EQ(launched, (std::vector<std::wstring>{L"https://example.com/stra%C3%9Fe?q=1#f",
+                                                 L"mailto:j\u00f6rg@example.com"}));
 }
 
 // --- cover cut-out -----------------------------------------------------------------------
@@ -240,8 +247,9 @@ TEST(CutoutRegion, FromThePaneCovers) {
   const auto holes = whatsapp_browser::cover_holes(1.5, covers);
   ASSERT_TRUE(holes);
   const Region region(cutout_region(RECT{0, 0, 300, 150}, *holes));
-  EXPECT_TRUE(same_region(region.handle, {{0, 0, 15, 90}, {23, 0, 300, 8}, {15, 8, 300, 90}, {0, 99, 300, 150},
-                                          {30, 90, 300, 99}}));
+  EXPECT_TRUE(
+      same_region(region.handle,
+                  {{0, 0, 15, 90}, {23, 0, 300, 8}, {15, 8, 300, 90}, {0, 99, 300, 150}, {30, 90, 300, 99}}));
 
   const commands::CoverRect huge[] = {{0, 0, 16000, 16000}};
   const auto saturated = whatsapp_browser::cover_holes(1e6, huge);
@@ -291,7 +299,8 @@ TEST_F(CutoutWindow, HolesBecomeTheWindowRegionAndNoHolesRemoveIt) {
   ASSERT_TRUE(apply_cutout(host_, main_, {{10, 10, 20, 20}, {100, 0, 100, 100}}));
   const Region applied(window_region());
   ASSERT_TRUE(applied.handle);
-  EXPECT_TRUE(same_region(applied.handle, {{0, 0, 100, 10}, {0, 10, 10, 30}, {30, 10, 100, 30}, {0, 30, 100, 100}}));
+  EXPECT_TRUE(
+      same_region(applied.handle, {{0, 0, 100, 10}, {0, 10, 10, 30}, {30, 10, 100, 30}, {0, 30, 100, 100}}));
 
   ASSERT_TRUE(apply_cutout(host_, main_, {}));
   const Region removed(window_region());
