@@ -11,6 +11,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools iproute2 util-linux openssl
   ca-certificates chromium imagemagick x11-apps x11-utils xdotool fonts-wqy-microhei procps psmisc
 )
+# The Debian package and Debian's checks of it (tests/package).
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 # The Windows cross build (cmake/toolchain-mingw64.cmake) and its tests under Wine.
 packages+=(g++-mingw-w64-x86-64-posix lld-16 googletest wine64)
 
