@@ -1,6 +1,7 @@
 #include "main/startup.hpp"
 
 #include "main/init_script.hpp"
+#include "main/view_recovery.hpp"
 #include "main/window_policy.hpp"
 #include "platform/gtk/application.hpp"
 #include "platform/linux/default_handler.hpp"
@@ -9,6 +10,7 @@
 #include "quorin_scripts/scripts.hpp"
 #include "url/url.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -91,6 +93,11 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
     r->invoke(std::move(invocation), [reply = std::move(reply)](commands::Result result) {
       reply(result.is_ok(), result.is_ok() ? result.json_text() : result.message());
     });
+  };
+  auto recovery = std::make_shared<MainViewRecovery>(
+      start->href(), [](const std::string& line) { std::cerr << "quorin: " << line << std::endl; });
+  window.process_terminated_hook = [recovery](platform::ProcessTermination reason, std::optional<std::string> last_url) {
+    return recovery->on_terminated(reason, last_url, std::chrono::steady_clock::now());
   };
   return app.open_main_window(std::move(window));
 }

@@ -228,6 +228,7 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   // 5. Evaluate and wait, without holding a thread.
   const auto executor = co_await asio::this_coro::executor;
   auto channel = std::make_shared<ResultChannel>(executor, 1);
+  const auto crashes_before = deps->pane->crashes->count();
   try {
     auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
     view->evaluate(call, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
@@ -243,9 +244,13 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   auto outcome = co_await std::move(first_of);
   // Whatever arrives from now on is dropped.
   channel->close();
-  if (outcome.index() != 0) co_return Result::fail(std::string(timed_out));
+  // An evaluation that died with its page: there is no chat to talk to until the page is back.
+  const auto lost = [&] {
+    return deps->pane->crashes->count() != crashes_before ? no_chat() : Result::fail(std::string(timed_out));
+  };
+  if (outcome.index() != 0) co_return lost();
   auto& [error, text] = std::get<0>(outcome);
-  if (error) co_return Result::fail(std::string(timed_out));
+  if (error) co_return lost();
 
   // 6. Result handling.
   bool restore_focus = false;
