@@ -20,6 +20,8 @@ export const resultStatusBody = `
 //   {do: "open"}        puts a button at (300, 400) that calls window.open and reports
 //                       "whatsapp-open" with what it returned
 //   {do: "navigate", path} loads another page of the stand-in (a chat: /chat/NAME)
+//   {do: "spin", ms}    keeps the page's process busy for `ms` (the ERP side's /__web-process
+//                       hook tells the processes apart by that)
 //   {do: "result", size} makes the logout status a string that gives an assist result text
 //                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
 const testHooks = `
@@ -62,6 +64,10 @@ const testHooks = `
     },
     navigate({ path }) {
       location.href = path;
+    },
+    spin({ ms }) {
+      const end = Date.now() + ms;
+      while (Date.now() < end);
     },
     result({ size }) {
       // Plain ASCII, so characters and bytes agree; the same text the benchmark parses.
