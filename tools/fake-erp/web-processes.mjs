@@ -3,9 +3,13 @@
 // that is to die keeps its process busy while the hook watches: the web process that gains the
 // most CPU time meanwhile is the one.
 //   POST /__web-process {kill?: true, delayMs?: 250, sampleMs?: 800}
-//     -> {pid, processes: [{pid, cpu}]} (cpu: clock ticks gained), after `kill -9 pid` when asked
+//     -> {pid, processes: [{pid, cpu}], killedAt} (cpu: clock ticks gained), after `kill -9 pid`
+//        when asked (killedAt: the server's Date.now() then)
+//   POST /__web-process {history: true} -> {kills: [{pid, killedAt}]}, every kill so far, for a
+//        page whose own process was the one killed
 import { readdirSync, readFileSync } from 'node:fs';
 
+const kills = [];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function webProcesses() {
@@ -30,7 +34,12 @@ export async function webProcessHook(req, res) {
   let body = '';
   req.setEncoding('utf8');
   for await (const chunk of req) body += chunk;
-  const { kill = false, delayMs = 250, sampleMs = 800 } = body ? JSON.parse(body) : {};
+  const { kill = false, history = false, delayMs = 250, sampleMs = 800 } = body ? JSON.parse(body) : {};
+  const answer = (value) => {
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
+    res.end(JSON.stringify(value));
+  };
+  if (history) return answer({ kills });
   await sleep(delayMs);
   const before = webProcesses();
   await sleep(sampleMs);
@@ -39,7 +48,11 @@ export async function webProcessHook(req, res) {
     .map(([pid, cpu]) => ({ pid, cpu: cpu - before.get(pid) }))
     .sort((a, b) => b.cpu - a.cpu);
   const pid = processes[0]?.pid ?? null;
-  if (kill && pid) process.kill(pid, 'SIGKILL');
-  res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
-  res.end(JSON.stringify({ pid, processes }));
+  let killedAt = null;
+  if (kill && pid) {
+    process.kill(pid, 'SIGKILL');
+    killedAt = Date.now();
+    kills.push({ pid, killedAt });
+  }
+  answer({ pid, processes, killedAt });
 }
