@@ -9,12 +9,15 @@ test('killed web processes come back; calls, the lease and saved logins survive'
   const context = `${JSON.stringify(run.reports, null, 1)}\n${run.log}`;
   assert.ok(named(run, 'done').length, `scenario did not finish: ${context}`);
   assert.equal(named(run, 'main-survived').length, 0, context);
+  assert.equal(named(run, 'kill-missed').length, 0, context);
 
   const [wa] = named(run, 'whatsapp-killed');
   assert.ok(wa, context);
   assert.deepEqual([wa.first, wa.shown], [{ ok: true, value: false }, { ok: true, value: true }], context);
   assert.ok(wa.killed.pid, context);
   assert.ok(wa.downMs >= 0 && wa.downMs < 5000, context);
+  // A call whose evaluation died with the page answers as one made during the outage.
+  assert.deepEqual(wa.killed.inFlight.value, { status: 'no-chat' }, context);
   // During the outage the call answers at once instead of waiting out its 5 seconds.
   assert.deepEqual(wa.outage.value, { status: 'no-chat' }, context);
   assert.ok(wa.outage.ms < 1000, context);
@@ -51,6 +54,7 @@ test('killed web processes come back; calls, the lease and saved logins survive'
   assert.match(lines[3], /three times within a minute/);
   assert.ok(!lines.some((l) => /https?:/.test(l)), run.log);
   assert.doesNotMatch(run.log, /CRITICAL|WARNING/, run.log);
-  console.log(`figures: whatsapp back ${wa.upMs} ms after the kill (false after ${wa.downMs} ms),` +
+  console.log(`figures: whatsapp back ${wa.upMs} ms after the kill (false after ${wa.downMs} ms,` +
+              ` the call in flight answered after ${wa.killed.inFlight.ms} ms),` +
               ` main page back ${main.recoveredMs} ms after the kill`);
 });

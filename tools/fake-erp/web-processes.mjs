@@ -1,10 +1,10 @@
 // Test hook: finds the web process that renders a page and kills it, as the kernel or a crash
 // would. The engine says nothing about which of its processes serves which view, so the page
-// that is to die keeps its process busy while the hook watches: the web process that gains the
-// most CPU time meanwhile is the one.
+// that is to die keeps its process busy while the hook watches: the web process whose main thread
+// gains the most CPU time meanwhile is the one.
 //   POST /__web-process {kill?: true, delayMs?: 250, sampleMs?: 800}
 //     -> {pid, processes: [{pid, cpu}], killedAt} (cpu: clock ticks gained), after `kill -9 pid`
-//        when asked (killedAt: the server's Date.now() then)
+//        when asked (killedAt: the server's Date.now() then); pid is null when no process stood out
 //   POST /__web-process {history: true} -> {kills: [{pid, killedAt}]}, every kill so far, for a
 //        page whose own process was the one killed
 import { readdirSync, readFileSync } from 'node:fs';
@@ -17,7 +17,8 @@ function webProcesses() {
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // The main thread, where the page's script runs; painting has threads of its own.
+      const stat = readFileSync(`/proc/${entry}/task/${entry}/stat`, 'utf8');
       const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       if (!name.startsWith('WebKitWebProces')) continue;
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
@@ -47,7 +48,10 @@ export async function webProcessHook(req, res) {
   const processes = [...after].filter(([pid]) => before.has(pid))
     .map(([pid, cpu]) => ({ pid, cpu: cpu - before.get(pid) }))
     .sort((a, b) => b.cpu - a.cpu);
-  const pid = processes[0]?.pid ?? null;
+  // Only a clear winner is killed: a busy page gains most of a core, an idle one next to nothing.
+  const [first, second] = processes;
+  const clear = first && first.cpu >= 20 && first.cpu > 3 * (second?.cpu ?? 0);
+  const pid = clear ? first.pid : null;
   let killedAt = null;
   if (kill && pid) {
     process.kill(pid, 'SIGKILL');

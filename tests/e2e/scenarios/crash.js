@@ -37,10 +37,13 @@
     }
     return 0;
   };
-  const killWhatsapp = async () => {
+  // `during`: started once the stand-in page is busy, so it is still in flight at the kill.
+  const killWhatsapp = async (during) => {
+    await command({ do: 'ping' });  // its command stream is connected
     const killed = fetch('/__web-process', { method: 'POST', body: JSON.stringify({ kill: true }) }).then((r) => r.json());
     await command({ do: 'spin', ms: 2500 });
-    return killed;
+    const inFlight = during && during();
+    return { ...(await killed), inFlight: await inFlight };
   };
   const killSelf = async () => {
     fetch('/__web-process', { method: 'POST', body: JSON.stringify({ kill: true }) });
@@ -73,7 +76,11 @@
     events.length = 0;
     const down = nextEvent(false, 15000);
     const up = nextEvent(true, 30000);
-    const killed = await killWhatsapp();
+    const killed = await killWhatsapp(assist);
+    if (!killed.pid) {
+      await qt.report('kill-missed', { killed });
+      return qt.report('done');
+    }
     const downMs = (await down) - killed.killedAt;
     const outage = await assist();
     const upMs = (await up) - killed.killedAt;
