@@ -20,6 +20,8 @@ export const resultStatusBody = `
 //   {do: "open"}        puts a button at (300, 400) that calls window.open and reports
 //                       "whatsapp-open" with what it returned
 //   {do: "navigate", path} loads another page of the stand-in (a chat: /chat/NAME)
+//   {do: "probe", name} reports "whatsapp-probe" with {probe: name, label, value: window.__probes[name]()},
+//                       for chat pages that define probes
 //   {do: "spin", ms}    keeps the page's process busy for `ms` (the ERP side's /__web-process
 //                       hook tells the processes apart by that)
 //   {do: "result", size} makes the logout status a string that gives an assist result text
@@ -64,6 +66,10 @@ const testHooks = `
     },
     navigate({ path }) {
       location.href = path;
+    },
+    probe({ name, label }) {
+      const probe = window.__probes && window.__probes[name];
+      report('whatsapp-probe', { probe: name, label, value: probe ? probe() : null });
     },
     spin({ ms }) {
       const end = Date.now() + ms;
