@@ -20,7 +20,8 @@ class MainViewRecovery {
 
   // The address to load again: the page the view showed when it is an ERP document that can be
   // fetched again, else the start address. Nothing once three crashes fell within a minute.
-  std::optional<std::string> on_terminated(platform::ProcessTermination reason, const std::optional<std::string>& last_url,
+  std::optional<std::string> on_terminated(platform::ProcessTermination reason,
+                                           const std::optional<std::string>& last_url,
                                            runtime::RestartBudget::time_point now);
 
  private:

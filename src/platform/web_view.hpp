@@ -64,9 +64,12 @@ enum class ProcessTermination { crashed, memory_limit, requested };
 
 inline const char* termination_text(ProcessTermination reason) {
   switch (reason) {
-    case ProcessTermination::crashed: return "crashed";
-    case ProcessTermination::memory_limit: return "exceeded its memory limit";
-    case ProcessTermination::requested: return "was ended on request";
+    case ProcessTermination::crashed:
+      return "crashed";
+    case ProcessTermination::memory_limit:
+      return "exceeded its memory limit";
+    case ProcessTermination::requested:
+      return "was ended on request";
   }
   return "ended";
 }

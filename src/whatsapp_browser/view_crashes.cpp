@@ -28,18 +28,20 @@ void ViewCrashes::reset() {
 }
 
 TerminationHandler make_crash_relay(platform::Shell& shell, std::weak_ptr<platform::WebView> main_view,
-                                    std::shared_ptr<std::atomic<bool>> loaded, std::shared_ptr<ViewCrashes> crashes,
-                                    const PaneClock& clock) {
+                                    std::shared_ptr<std::atomic<bool>> loaded,
+                                    std::shared_ptr<ViewCrashes> crashes, const PaneClock& clock) {
   return [&shell, main_view = std::move(main_view), loaded = std::move(loaded), crashes = std::move(crashes),
           &clock](platform::ProcessTermination reason) {
     const bool again = crashes->record(clock.now());
     loaded->store(false);
     std::cerr << "quorin: WhatsApp view: the web process " << platform::termination_text(reason)
-              << (again ? "; loading the page again" : "; three times within a minute, so it stays hidden until shown again")
+              << (again ? "; loading the page again"
+                        : "; three times within a minute, so it stays hidden until shown again")
               << std::endl;
     // Background work: failures are ignored, nothing is retried.
     try {
-      if (const auto view = main_view.lock()) view->evaluate(load_event_script(false), [](std::optional<std::string>) {});
+      if (const auto view = main_view.lock())
+        view->evaluate(load_event_script(false), [](std::optional<std::string>) {});
       const auto view = shell.find_web_view(whatsapp_view_label);
       if (!view) return;
       view->hide();

@@ -41,7 +41,7 @@ using TerminationHandler = std::function<void(platform::ProcessTermination)>;
 // `quorin-whatsapp-load` with false in the main page, hides the view and reloads it while the
 // crash budget lasts. The view is looked up by its label; the main view is held weakly.
 TerminationHandler make_crash_relay(platform::Shell& shell, std::weak_ptr<platform::WebView> main_view,
-                                    std::shared_ptr<std::atomic<bool>> loaded, std::shared_ptr<ViewCrashes> crashes,
-                                    const PaneClock& clock);
+                                    std::shared_ptr<std::atomic<bool>> loaded,
+                                    std::shared_ptr<ViewCrashes> crashes, const PaneClock& clock);
 
 }  // namespace quorin::whatsapp_browser

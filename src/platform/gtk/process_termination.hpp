@@ -8,9 +8,12 @@ namespace quorin::platform::gtk {
 
 inline ProcessTermination termination_reason(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return ProcessTermination::memory_limit;
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return ProcessTermination::requested;
-    default: return ProcessTermination::crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return ProcessTermination::memory_limit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return ProcessTermination::requested;
+    default:
+      return ProcessTermination::crashed;
   }
 }
 

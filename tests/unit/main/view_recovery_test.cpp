@@ -33,7 +33,8 @@ TEST(MainViewRecovery, ReloadsTheLastErpPageOrTheStartAddress) {
       {"https://user:pw@" + erp.substr(8) + "/", start},
       {"about:blank", start},
   };
-  for (const auto& c : cases) EXPECT_EQ(reload_address(c.last, start), c.expected) << c.last.value_or("(none)");
+  for (const auto& c : cases)
+    EXPECT_EQ(reload_address(c.last, start), c.expected) << c.last.value_or("(none)");
 }
 
 TEST(MainViewRecovery, ThreeCrashesWithinAMinuteStopTheReload) {
@@ -51,7 +52,8 @@ TEST(MainViewRecovery, ThreeCrashesWithinAMinuteStopTheReload) {
 
   // Crashes a minute apart or more never add up.
   MainViewRecovery spaced(start, nullptr);
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(spaced.on_terminated(ProcessTermination::crashed, page, t0 + i * 60s)) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(spaced.on_terminated(ProcessTermination::crashed, page, t0 + i * 60s)) << i;
 }
 
 }  // namespace
