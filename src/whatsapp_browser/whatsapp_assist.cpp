@@ -133,6 +133,19 @@ json status_arguments(const commands::WhatsappAssistArgs& args) {
 
 using ResultChannel = OneSlotChannel<std::string>;
 
+// Completes once the UI thread has run everything queued before: an evaluation the engine failed
+// because its page died is failed just before the view hears of the death, in the same dispatch.
+asio::awaitable<void> ui_round_trip(platform::Shell& shell) {
+  auto channel = std::make_shared<OneSlotChannel<bool>>(co_await asio::this_coro::executor, 1);
+  try {
+    auto sender = std::make_shared<OneSlotSender<bool>>(channel);
+    shell.run_on_ui([sender] { sender->offer(true); });
+  } catch (const std::exception&) {
+    co_return;
+  }
+  co_await channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+}
+
 void restore_focus_to_main(platform::Shell& shell, std::shared_ptr<platform::WebView> caller) {
   // Focus is a courtesy: failures are ignored and the result is returned either way.
   try {
@@ -228,6 +241,7 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   // 5. Evaluate and wait, without holding a thread.
   const auto executor = co_await asio::this_coro::executor;
   auto channel = std::make_shared<ResultChannel>(executor, 1);
+  const auto crashes_before = deps->pane->crashes->count();
   try {
     auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
     view->evaluate(call, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
@@ -243,9 +257,16 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   auto outcome = co_await std::move(first_of);
   // Whatever arrives from now on is dropped.
   channel->close();
-  if (outcome.index() != 0) co_return Result::fail(std::string(timed_out));
+  // An evaluation that died with its page: there is no chat to talk to until the page is back.
+  const auto lost = [&] {
+    return deps->pane->crashes->count() != crashes_before ? no_chat() : Result::fail(std::string(timed_out));
+  };
+  if (outcome.index() != 0) co_return lost();
   auto& [error, text] = std::get<0>(outcome);
-  if (error) co_return Result::fail(std::string(timed_out));
+  if (error) {
+    co_await ui_round_trip(deps->shell);
+    co_return lost();
+  }
 
   // 6. Result handling.
   bool restore_focus = false;

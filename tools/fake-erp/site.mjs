@@ -1,6 +1,7 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
 import { execFile } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+import { webProcessHook } from './web-processes.mjs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -241,6 +242,7 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
 
   if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
   if (path === '/__x11' && req.method === 'POST') return x11(req, res, work);
+  if (path === '/__web-process' && req.method === 'POST') return webProcessHook(req, res);
   if (path === '/download/report.csv') {
     return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
   }
