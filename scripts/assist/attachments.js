@@ -473,7 +473,9 @@
       operation.seconds = Math.ceil(clip.duration);
       arm(clip.duration * 1000 + RECORDING_SLACK_MS, 'check-recording');
       source.onended = () => {
-        if (pending()) afterClipTimer = setTimeout(guarded(stopForReview), PAUSE_AFTER_CLIP_MS);
+        if (!pending()) return;
+        operation.seconds = 0;
+        afterClipTimer = setTimeout(guarded(stopForReview), PAUSE_AFTER_CLIP_MS);
       };
       source.start(startAt);
     }
