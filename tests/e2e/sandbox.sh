@@ -138,6 +138,15 @@ x-scheme-handler/mailto=quorin-test-handoff.desktop
 EOF
 printf 'XDG_DOWNLOAD_DIR="%s"\n' "$XDG_DOWNLOAD_DIR" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
+# A sound server with a silent output and a silent microphone, as a desktop has one: WebKit only
+# asks about a microphone when it finds one.
+if command -v pulseaudio >/dev/null; then
+  pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no -n --disable-shm \
+    --load=module-native-protocol-unix --load="module-null-sink sink_name=silent" \
+    --load="module-null-source source_name=quiet" >"$work/pulse.log" 2>&1 &
+  for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/pulse/native ]] && break; sleep 0.1; done
+fi
+
 # navigator.onLine reads false without a default route unless GIO's plain monitor is used.
 export GIO_USE_NETWORK_MONITOR=base NO_AT_BRIDGE=1 GTK_A11Y=none
 # WebKit's own bubblewrap sandbox cannot nest inside these namespaces.
