@@ -1,5 +1,5 @@
 // The WhatsApp view asks the user about a site's requests for the microphone and notifications,
-// and keeps the answer in the profile.
+// keeps the answer in the profile, and the engine shows allowed notifications on the desktop.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -24,6 +24,14 @@ test('allow and block in the prompt; the answers are kept per profile and site',
   assert.equal(result.reloaded, true);
   assert.deepEqual(result.again, result.first);
   assert.equal(result.barAgain, false);
+
+  // The engine hands the allowed page's notifications (one per load) to the desktop's service.
+  assert.deepEqual(result.notificationEvents, ['notification: shown']);
+  const notifications = readFileSync(join(run.work, 'notifications.jsonl'), 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  assert.deepEqual(notifications.map((n) => [n.summary, n.body]), [
+    ['Alice', 'Could you send the latest price list?'],
+    ['Alice', 'Could you send the latest price list?'],
+  ]);
 
   const profile = '0123456789abcdef'.repeat(2);
   const kept = readFileSync(

@@ -46,7 +46,7 @@ done
 
 log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
 rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
-  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc"
+  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/notifications.jsonl"
 mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
 # Files the run should find in its fresh HOME (a hand-edited data file, say).
 [[ -n $home_from ]] && cp -a "$home_from/." "$work/home/"
@@ -157,6 +157,11 @@ run_session() {
   # Inside the private session bus: the keyring, unlocked with the test password, then the program.
   printf 'quorin-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
+  # A desktop notification service that records what it is asked to show.
+  if [[ -x /usr/bin/python3 ]]; then
+    /usr/bin/python3 "$notifier" "$work/notifications.jsonl" >"$work/notifier.log" 2>&1 &
+    gdbus wait --session --timeout 10 org.freedesktop.Notifications >/dev/null 2>&1 || log "no notification service"
+  fi
   "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
   ((${#screenshot})) && shot_at=$((SECONDS + shot_delay))
@@ -185,6 +190,7 @@ run_session() {
   fi
 }
 export -f run_session log
-export work binary timeout screenshot shot_delay user_display
+notifier=$here/notification-service.py
+export work binary timeout screenshot shot_delay user_display notifier
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

@@ -1,6 +1,7 @@
 // The WhatsApp view's permission prompt: a stand-in chat asks for notifications and then the
 // microphone when its banner is clicked; the prompt's "允许" and "阻止" are clicked, and after a
-// reload the same requests are answered from what the user chose, with no prompt.
+// reload the same requests are answered from what the user chose, with no prompt. The allowed
+// page's notifications reach the desktop's notification service.
 (async () => {
   if (location.pathname === '/' && qt.step() === '') {
     qt.step('permissions');
@@ -37,11 +38,12 @@
     return false;
   };
   // The answers the stand-in shows as messages, oldest first.
-  const answers = async () => {
+  const shown = async (pattern) => {
     const snapshot = await qt.settle(native.assist('snapshot', { observeAudio: false, language: 'zh' }));
     if (!snapshot.ok) return [];
-    return snapshot.value.messages.map((m) => m.body).filter((b) => /^(notifications|microphone):/.test(b)).reverse();
+    return snapshot.value.messages.map((m) => m.body).filter((b) => pattern.test(b)).reverse();
   };
+  const answers = () => shown(/^(notifications|microphone):/);
   const answered = (count) => waitFor(async () => (await answers()).length >= count);
 
   await qt.sleep(500);
@@ -64,9 +66,11 @@
   const reanswered = await answered(2);
   const again = await answers();
   const barAgain = await barShown();
+  await waitFor(async () => (await shown(/^notification:/)).length > 0, 5000);
+  const notificationEvents = await shown(/^notification:/);
   await qt.report('permission-prompt', {
     calibrated: !!seen, notificationsAsked, notificationsAnswered, microphoneAsked, microphoneAnswered, first, barGone,
-    reloaded, reanswered, again, barAgain,
+    reloaded, reanswered, again, barAgain, notificationEvents,
   });
   await qt.report('done');
 })();

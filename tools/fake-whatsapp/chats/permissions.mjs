@@ -1,7 +1,8 @@
 // A chat that asks for permission to show notifications and then for the microphone when the
 // user clicks its banner (WhatsApp asks from its "turn on notifications" banner, and the engine
 // only passes on a request made with a gesture). Each answer shows as a new message
-// ("notifications: granted", "microphone: NotAllowedError"), so a snapshot reads them.
+// ("notifications: granted", "microphone: NotAllowedError"), so a snapshot reads them; once
+// allowed, it shows a notification ("notification: shown" when the engine says it was).
 import { chatPage, messageRow } from '../../../tests/fixtures/whatsapp/chat.mjs';
 
 const pageScript = `
@@ -14,7 +15,13 @@ const show = (text) => {
   document.querySelector('#main [role="application"]').append(row.firstChild);
 };
 document.getElementById('ask').addEventListener('click', async () => {
-  show('notifications: ' + (await Notification.requestPermission()));
+  const answer = await Notification.requestPermission();
+  show('notifications: ' + answer);
+  if (answer === 'granted') {
+    const shown = new Notification('Alice', { body: 'Could you send the latest price list?' });
+    shown.onshow = () => show('notification: shown');
+    shown.onerror = () => show('notification: error');
+  }
   try {
     const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
     show('microphone: granted ' + stream.getTracks().map((t) => t.kind).join());
