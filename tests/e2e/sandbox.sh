@@ -8,8 +8,8 @@
 #              [--home-from DIR]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
-# default handler), windows.txt (the X windows and their names at the end), quorin.log, quorin.rc,
-# server.log and home/ (the fresh HOME). The run ends when a page reports "done", when the
+# default handler), windows.txt (the X windows and their names at the end), notifications.jsonl
+# (the desktop notifications shown), quorin.log, quorin.rc, server.log and home/ (the fresh HOME). The run ends when a page reports "done", when the
 # program exits, or after the time-out; with --screenshot it ends once the picture is taken.
 set -euo pipefail
 
