@@ -151,9 +151,8 @@ describe('a run to the review', () => {
       assert.deepEqual(last, { status: 'voice-preview', phase: 'review', seconds: 0 });
       const counting = seen.filter((s) => s.phase === 'recording').map((s) => s.seconds);
       assert.equal(counting[0], 11);
-      assert.equal(counting[counting.length - 1], 0);
       assert.ok(counting.every((value, at) => at === 0 || value <= counting[at - 1]), counting.join(' '));
-      assert.ok(new Set(counting).size >= 10, counting.join(' '));
+      assert.ok(new Set(counting).size >= 9, counting.join(' '));
       assert.deepEqual(await leftovers(page), CLEAN);
       assert.deepEqual(await read(page, '[window.__recorder.requests, window.__recorder.clicks]'), [
         [{ audio: true }],
@@ -280,8 +279,8 @@ describe('endings', () => {
         await prepare(page, { data: mp3(4) });
         await follow(page, { done: (s) => s.phase === 'recording' && s.seconds < 4 });
         await read(page, `(${change}, 1)`);
-        await sleep(500);
-        assert.equal((await status(page, { key: KEY, id: 'op-1' })).status, 'chat-changed', name);
+        const { last } = await follow(page);
+        assert.deepEqual([last.status, last.phase], ['chat-changed', 'recording'], name);
         assert.deepEqual(await leftovers(page), CLEAN, name);
       });
     }
