@@ -116,28 +116,28 @@
 
   // ---- the footer's controls ------------------------------------------------
 
-  function shownInFooter(element) {
+  function voiceVisible(element) {
     if (!element || !element.isConnected || element.getClientRects().length === 0) return false;
     if (element.closest('[hidden],[inert]')) return false;
     const style = getComputedStyle(element);
     return style.visibility !== 'hidden' && style.opacity !== '0';
   }
 
-  function passesHitTest(element) {
+  function voiceHitTest(element) {
     const rect = element.getBoundingClientRect();
     if (!rect.width || !rect.height || element.closest('[aria-hidden="true"]')) return false;
     const hit = document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2);
     return Boolean(hit) && (hit === element || element.contains(hit));
   }
 
-  function composerEmpty(footer) {
+  function voiceComposerEmpty(footer) {
     const composer = footer ? footer.querySelector('[contenteditable="true"]') : null;
-    if (!shownInFooter(composer)) return false;
+    if (!voiceVisible(composer)) return false;
     if ((composer.textContent || '').replace(COMPOSER_NOISE, '').trim() !== '') return false;
     return !composer.querySelector('img,[data-lexical-decorator]');
   }
 
-  function controlName(element) {
+  function footerControlName(element) {
     const inner = element.querySelector('[aria-label]');
     const name =
       element.getAttribute('aria-label') ||
@@ -148,11 +148,11 @@
     return name.replace(CONTROL_NAME_NOISE, '').trim();
   }
 
-  function controlTags(element) {
+  function footerControlTags(element) {
     const tags = [];
     for (const tagged of [element, ...element.querySelectorAll('[data-icon],[data-testid]')]) {
       const tag = tagged.getAttribute('data-icon') || tagged.getAttribute('data-testid') || '';
-      if (tag && shownInFooter(tagged)) tags.push(tag.toLowerCase());
+      if (tag && voiceVisible(tagged)) tags.push(tag.toLowerCase());
     }
     return tags;
   }
@@ -166,15 +166,15 @@
 
   // WhatsApp renders an outer and an inner record control: the innermost match is the
   // one pressed, and a send control is never taken for one.
-  function findControl(footer, kind) {
+  function findFooterControl(footer, kind) {
     if (!footer) return null;
     const { names, icons, observeOnly } = CONTROLS[kind];
     const matches = [];
     for (const candidate of footer.querySelectorAll(BUTTON_SELECTOR)) {
       if (candidate.disabled === true || candidate.getAttribute('aria-disabled') === 'true') continue;
-      if (!shownInFooter(candidate) || !passesHitTest(candidate)) continue;
-      const name = controlName(candidate);
-      const tags = controlTags(candidate);
+      if (!voiceVisible(candidate) || !voiceHitTest(candidate)) continue;
+      const name = footerControlName(candidate);
+      const tags = footerControlTags(candidate);
       if (sendLike(candidate, name, tags)) continue;
       if (names.has(name.toLowerCase()) || tags.some((tag) => icons.has(tag))) {
         if (observeOnly) return candidate;
@@ -208,8 +208,8 @@
     const devices = navigator.mediaDevices;
     if (!Engine || !devices || typeof devices.getUserMedia !== 'function') return { status: 'media-unavailable' };
     const footer = chat.panel.querySelector('footer');
-    if (!composerEmpty(footer)) return { status: 'draft-exists' };
-    if (!findControl(footer, 'record') || findControl(footer, 'pause') || findControl(footer, 'review')) {
+    if (!voiceComposerEmpty(footer)) return { status: 'draft-exists' };
+    if (!findFooterControl(footer, 'record') || findFooterControl(footer, 'pause') || findFooterControl(footer, 'review')) {
       return { status: 'mic-missing' };
     }
 
@@ -332,7 +332,7 @@
     operation.cancel = () => {
       if (!pending()) return;
       if (asked && !paused && sameChat()) {
-        const pause = findControl(footerNow(), 'pause');
+        const pause = findFooterControl(footerNow(), 'pause');
         if (pause) quietly(() => click(pause));
       }
       end(asked ? 'check-recording' : 'cancelled');
@@ -417,8 +417,8 @@
         removeGestureButton();
         if (!sameChat()) return end('chat-changed');
         const footer = footerNow();
-        if (!composerEmpty(footer)) return end('draft-exists');
-        const record = findControl(footer, 'record');
+        if (!voiceComposerEmpty(footer)) return end('draft-exists');
+        const record = findFooterControl(footer, 'record');
         if (!record) return end('mic-missing');
 
         destination = engine.createMediaStreamDestination();
@@ -454,15 +454,15 @@
       if (!sameChat()) return end('chat-changed');
       const footer = footerNow();
       if (paused) {
-        if (!findControl(footer, 'pause') && findControl(footer, 'review')) end('voice-preview');
+        if (!findFooterControl(footer, 'pause') && findFooterControl(footer, 'review')) end('voice-preview');
         return;
       }
       if (operation.phase === 'recording') {
         operation.seconds = Math.max(0, Math.ceil(operation.until - engine.currentTime));
-        if (!findControl(footer, 'pause')) end('check-recording');
+        if (!findFooterControl(footer, 'pause')) end('check-recording');
         return;
       }
-      if (!asked || !findControl(footer, 'pause')) return;
+      if (!asked || !findFooterControl(footer, 'pause')) return;
 
       // WhatsApp records: from here on the page's own microphone is its own again.
       putBackGetUserMedia();
@@ -483,7 +483,7 @@
     function stopForReview() {
       if (!pending()) return;
       if (!sameChat()) return end('chat-changed');
-      const pause = findControl(footerNow(), 'pause');
+      const pause = findFooterControl(footerNow(), 'pause');
       if (!pause) return end('check-recording');
       paused = true;
       operation.phase = 'review';
@@ -524,7 +524,7 @@
           if (DISCARD_NAME_SET.has(name.toLowerCase())) return stop();
           if (!sendNamed && !button.querySelector(SEND_ICON_SELECTOR)) return;
         }
-        if (preview.querySelector('[contenteditable="true"]') || !findControl(preview, 'review')) return;
+        if (preview.querySelector('[contenteditable="true"]') || !findFooterControl(preview, 'review')) return;
         operation.sentAt = Date.now();
         operation.before = new Set(voiceIdsBefore);
         stop();

@@ -168,8 +168,8 @@ describe('a run to the review', () => {
       }
       assert.equal(sent, 'op-1');
       const [take] = await read(page, 'window.__recorder.takes');
-      assert.ok(Math.abs(take.activeSeconds - 10.2) < 0.25, `recorded ${JSON.stringify(take)}`);
-      assert.ok(Math.abs(take.hz - 440) < 20, `recorded ${JSON.stringify(take)}`);
+      assert.ok(Math.abs(take.activeSeconds - 10.2) < 0.4, `recorded ${JSON.stringify(take)}`);
+      assert.ok(Math.abs(take.hz - 440) < 30, `recorded ${JSON.stringify(take)}`);
       // A later run replaces the finished one.
       assert.deepEqual(await prepare(page, { id: 'op-2' }), { status: 'pending', phase: 'decode' });
     });

@@ -26,9 +26,10 @@ struct Request {
 };
 
 std::string question(const Request& r) {
-  const bool microphone =
-      std::find(r.permissions.begin(), r.permissions.end(), SitePermission::microphone) != r.permissions.end();
-  const bool camera = std::find(r.permissions.begin(), r.permissions.end(), SitePermission::camera) != r.permissions.end();
+  const bool microphone = std::find(r.permissions.begin(), r.permissions.end(), SitePermission::microphone) !=
+                          r.permissions.end();
+  const bool camera =
+      std::find(r.permissions.begin(), r.permissions.end(), SitePermission::camera) != r.permissions.end();
   if (!microphone && !camera) return r.host + " 想要向你显示通知。";
   const char* device = microphone && camera ? "麦克风和摄像头" : microphone ? "麦克风" : "摄像头";
   return r.host + " 想要使用你的" + device + "。";
@@ -52,8 +53,10 @@ class Prompt {
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
       auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
       if (webkit_user_media_permission_is_for_display_device(media)) return FALSE;  // screen sharing: denied
-      if (webkit_user_media_permission_is_for_audio_device(media)) r.permissions.push_back(SitePermission::microphone);
-      if (webkit_user_media_permission_is_for_video_device(media)) r.permissions.push_back(SitePermission::camera);
+      if (webkit_user_media_permission_is_for_audio_device(media))
+        r.permissions.push_back(SitePermission::microphone);
+      if (webkit_user_media_permission_is_for_video_device(media))
+        r.permissions.push_back(SitePermission::camera);
     } else if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
       r.permissions.push_back(SitePermission::notifications);
     } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
@@ -95,7 +98,8 @@ class Prompt {
       if (!known) return false;
       allowed = allowed && *known;
     }
-    allowed ? webkit_permission_request_allow(r.request.get()) : webkit_permission_request_deny(r.request.get());
+    allowed ? webkit_permission_request_allow(r.request.get())
+            : webkit_permission_request_deny(r.request.get());
     return true;
   }
 
@@ -126,10 +130,11 @@ class Prompt {
       gtk_widget_set_size_request(button, 80, 32);
       gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
       g_object_set_data(G_OBJECT(button), "quorin-allow", GINT_TO_POINTER(allowed ? 1 : 0));
-      g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer self) {
-                         static_cast<Prompt*>(self)->answer(g_object_get_data(G_OBJECT(b), "quorin-allow") != nullptr);
-                       }),
-                       this);
+      g_signal_connect(
+          button, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer self) {
+            static_cast<Prompt*>(self)->answer(g_object_get_data(G_OBJECT(b), "quorin-allow") != nullptr);
+          }),
+          this);
       gtk_box_append(GTK_BOX(bar_), button);
     }
     gtk_overlay_add_overlay(overlay_.get(), bar_);
@@ -140,7 +145,8 @@ class Prompt {
     auto r = std::move(queue_.front());
     queue_.pop_front();
     for (auto permission : r.permissions) (void)store_.remember(r.origin, permission, allowed);
-    allowed ? webkit_permission_request_allow(r.request.get()) : webkit_permission_request_deny(r.request.get());
+    allowed ? webkit_permission_request_allow(r.request.get())
+            : webkit_permission_request_deny(r.request.get());
     close_bar();
     show_next();
   }
@@ -164,9 +170,11 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 }  // namespace
 
-void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay, const std::filesystem::path& profile_directory) {
+void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay,
+                               const std::filesystem::path& profile_directory) {
   auto* prompt = new Prompt(overlay, profile_directory);
-  g_object_set_data_full(G_OBJECT(view), prompt_key, prompt, [](gpointer p) { delete static_cast<Prompt*>(p); });
+  g_object_set_data_full(G_OBJECT(view), prompt_key, prompt,
+                         [](gpointer p) { delete static_cast<Prompt*>(p); });
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), prompt);
 }
 

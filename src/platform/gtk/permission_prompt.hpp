@@ -11,6 +11,7 @@ namespace quorin::platform::gtk {
 
 // UI thread, once per view: answers `view`'s requests from the answers kept in
 // `profile_directory`, and shows the prompt over `overlay` for those not answered yet.
-void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay, const std::filesystem::path& profile_directory);
+void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay,
+                               const std::filesystem::path& profile_directory);
 
 }  // namespace quorin::platform::gtk

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::array<std::string_view, 3> permission_names{"microphone", "camera", "notifications"};
 
-std::string_view name_of(SitePermission permission) { return permission_names[static_cast<size_t>(permission)]; }
+std::string_view name_of(SitePermission permission) {
+  return permission_names[static_cast<size_t>(permission)];
+}
 
 struct Line {
   bool allowed;

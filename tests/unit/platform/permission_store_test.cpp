@@ -16,7 +16,8 @@ using quorin::platform::gtk::SitePermission;
 class PermissionStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("quorin-permissions-" + std::to_string(std::random_device{}()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quorin-permissions-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -61,7 +62,8 @@ TEST_F(PermissionStoreTest, ForeignLinesAreDroppedAndOriginsWithSpacesNeverStore
   EXPECT_EQ(store.answer("https://a.example", SitePermission::microphone), std::nullopt);
   EXPECT_EQ(store.answer("https://a.example", SitePermission::camera), true);
 
-  EXPECT_FALSE(store.remember("https://a.example\nallow camera https://b.example", SitePermission::microphone, true));
+  EXPECT_FALSE(
+      store.remember("https://a.example\nallow camera https://b.example", SitePermission::microphone, true));
   EXPECT_FALSE(store.remember("", SitePermission::microphone, true));
   EXPECT_EQ(store.answer("https://b.example", SitePermission::camera), std::nullopt);
 
