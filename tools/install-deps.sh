@@ -17,6 +17,8 @@ packages=(
   # desktop's notification service
   pulseaudio python3-gi
 )
+# The Debian package and Debian's checks of it (tests/package).
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do
