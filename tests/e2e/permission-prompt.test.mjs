@@ -1,11 +1,13 @@
 // The WhatsApp view asks the user about a site's requests for the microphone and notifications,
 // keeps the answer in the profile, and the engine shows allowed notifications on the desktop.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { named, runScenario } from './support.mjs';
+import { named, runScenario, workRoot } from './support.mjs';
+
+const profileFolder = join('.local/share/vi.dedoziriz.uruzoza/whatsapp-profiles', '0123456789abcdef'.repeat(2));
 
 test('allow and block in the prompt; the answers are kept per profile and site', { timeout: 180_000 }, async () => {
   const run = await runScenario('permission-prompt', { timeout: 90 });
@@ -19,6 +21,7 @@ test('allow and block in the prompt; the answers are kept per profile and site',
     [true, true, true, true],
   );
   assert.deepEqual(result.first, ['notifications: granted', 'microphone: NotAllowedError']);
+  assert.deepEqual(result.atLoad, ['permission at load: default']);
   assert.equal(result.barGone, true);
   // After a reload the same requests are answered at once, with no bar.
   assert.equal(result.reloaded, true);
@@ -33,13 +36,23 @@ test('allow and block in the prompt; the answers are kept per profile and site',
     ['Alice', 'Could you send the latest price list?'],
   ]);
 
-  const profile = '0123456789abcdef'.repeat(2);
-  const kept = readFileSync(
-    join(run.work, 'home/.local/share/vi.dedoziriz.uruzoza/whatsapp-profiles', profile, 'site-permissions'),
-    'utf8',
-  );
+  const kept = readFileSync(join(run.work, 'home', profileFolder, 'site-permissions'), 'utf8');
   assert.deepEqual(kept.split('\n').filter(Boolean).sort(), [
     'allow notifications https://web.whatsapp.com',
     'block microphone https://web.whatsapp.com',
   ]);
+});
+
+test('after a restart a page reads the kept notification answer before it asks', { timeout: 120_000 }, async () => {
+  mkdirSync(workRoot, { recursive: true });
+  const home = mkdtempSync(join(workRoot, 'kept-home-'));
+  try {
+    mkdirSync(join(home, profileFolder), { recursive: true });
+    writeFileSync(join(home, profileFolder, 'site-permissions'), 'allow notifications https://web.whatsapp.com\n');
+    const run = await runScenario('permission-kept', { timeout: 60, home });
+    assert.deepEqual(named(run, 'permissions-failed'), [], run.log);
+    assert.deepEqual(named(run, 'permission-kept')[0]?.atLoad, ['permission at load: granted'], run.log);
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
 });

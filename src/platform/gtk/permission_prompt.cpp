@@ -168,6 +168,28 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return static_cast<Prompt*>(data)->handle(view, request);
 }
 
+// Pages read Notification.permission without asking (WhatsApp decides from it whether to notify at
+// all), so every new web process starts with the kept answers of the latest child view's profile.
+// WebKit keeps these per web context, which all views share; one WhatsApp view exists at a time.
+std::filesystem::path& notification_profile() {
+  static std::filesystem::path directory;
+  return directory;
+}
+
+void initialize_notification_permissions(WebKitWebContext* context, gpointer) {
+  GList* allowed = nullptr;
+  GList* blocked = nullptr;
+  const PermissionStore store(notification_profile() / store_file_name);
+  for (const auto& [origin, allow] : store.answers(SitePermission::notifications)) {
+    if (auto* security_origin = webkit_security_origin_new_for_uri(origin.c_str())) {
+      (allow ? allowed : blocked) = g_list_prepend(allow ? allowed : blocked, security_origin);
+    }
+  }
+  webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
 }  // namespace
 
 void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay,
@@ -176,6 +198,14 @@ void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay,
   g_object_set_data_full(G_OBJECT(view), prompt_key, prompt,
                          [](gpointer p) { delete static_cast<Prompt*>(p); });
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), prompt);
+
+  notification_profile() = profile_directory;
+  static WebKitWebContext* initialized = nullptr;
+  if (auto* context = webkit_web_view_get_context(view); context != initialized) {
+    initialized = context;
+    g_signal_connect(context, "initialize-notification-permissions",
+                     G_CALLBACK(initialize_notification_permissions), nullptr);
+  }
 }
 
 }  // namespace quorin::platform::gtk

@@ -55,6 +55,14 @@ std::optional<bool> PermissionStore::answer(std::string_view origin, SitePermiss
   return std::nullopt;
 }
 
+std::vector<std::pair<std::string, bool>> PermissionStore::answers(SitePermission permission) const {
+  std::vector<std::pair<std::string, bool>> found;
+  for (auto& line : read_lines(file_)) {
+    if (line.permission == name_of(permission)) found.emplace_back(std::move(line.origin), line.allowed);
+  }
+  return found;
+}
+
 bool PermissionStore::remember(std::string_view origin, SitePermission permission, bool allowed) const {
   if (!storable(origin)) return false;
   std::ostringstream out;

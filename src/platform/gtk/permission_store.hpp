@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorin::platform::gtk {
 
@@ -17,6 +19,8 @@ class PermissionStore {
 
   // true allowed, false blocked, nothing when the user was never asked (or the file is unreadable).
   std::optional<bool> answer(std::string_view origin, SitePermission permission) const;
+  // Every origin answered for `permission`, with its answer, in the file's order.
+  std::vector<std::pair<std::string, bool>> answers(SitePermission permission) const;
   // Replaces the file whole (a temporary file, then a rename); false when it could not be written.
   bool remember(std::string_view origin, SitePermission permission, bool allowed) const;
 

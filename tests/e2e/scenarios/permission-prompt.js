@@ -46,6 +46,7 @@
   const answers = () => shown(/^(notifications|microphone):/);
   const answered = (count) => waitFor(async () => (await answers()).length >= count);
 
+  const atLoad = await shown(/^permission at load:/);
   await qt.sleep(500);
   await x11({ click: banner });
   const notificationsAsked = await waitFor(barShown);
@@ -69,7 +70,7 @@
   await waitFor(async () => (await shown(/^notification:/)).length > 0, 5000);
   const notificationEvents = await shown(/^notification:/);
   await qt.report('permission-prompt', {
-    calibrated: !!seen, notificationsAsked, notificationsAnswered, microphoneAsked, microphoneAnswered, first, barGone,
+    calibrated: !!seen, atLoad, notificationsAsked, notificationsAnswered, microphoneAsked, microphoneAnswered, first, barGone,
     reloaded, reanswered, again, barAgain, notificationEvents,
   });
   await qt.report('done');

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,10 @@ TEST_F(PermissionStoreTest, AnswersArePerOriginAndPermissionAndReplaceEarlierOne
   EXPECT_EQ(store.answer("https://web.whatsapp.com", SitePermission::camera), std::nullopt);
   EXPECT_EQ(store.answer("https://other.example", SitePermission::microphone), false);
   EXPECT_EQ(store.answer("https://web.whatsapp.com:8443", SitePermission::microphone), std::nullopt);
+  using Answers = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(store.answers(SitePermission::microphone),
+            (Answers{{"https://other.example", false}, {"https://web.whatsapp.com", true}}));
+  EXPECT_EQ(store.answers(SitePermission::camera), Answers{});
 
   ASSERT_TRUE(store.remember("https://web.whatsapp.com", SitePermission::microphone, false));
   EXPECT_EQ(store.answer("https://web.whatsapp.com", SitePermission::microphone), false);

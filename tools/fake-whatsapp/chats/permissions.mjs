@@ -2,7 +2,8 @@
 // user clicks its banner (WhatsApp asks from its "turn on notifications" banner, and the engine
 // only passes on a request made with a gesture). Each answer shows as a new message
 // ("notifications: granted", "microphone: NotAllowedError"), so a snapshot reads them; once
-// allowed, it shows a notification ("notification: shown" when the engine says it was).
+// allowed, it shows a notification ("notification: shown" when the engine says it was). On load it
+// shows what Notification.permission reads ("permission at load: default").
 import { chatPage, messageRow } from '../../../tests/fixtures/whatsapp/chat.mjs';
 
 const pageScript = `
@@ -14,6 +15,7 @@ const show = (text) => {
     .replace('WIRE', 'false_8613800138000@c.us_3EB0ANSWER' + String(shown).padStart(8, '0')).replace('TEXT', text);
   document.querySelector('#main [role="application"]').append(row.firstChild);
 };
+show('permission at load: ' + Notification.permission);
 document.getElementById('ask').addEventListener('click', async () => {
   const answer = await Notification.requestPermission();
   show('notifications: ' + answer);
