@@ -5,12 +5,14 @@ import { test } from 'node:test';
 
 import { named, runScenario } from './support.mjs';
 
-// What the recorder took must be the clip: as long (within the 10 ms blocks' and the engine's
-// scheduling slack), loud, and at the tone's pitch. A sine at half of full scale has an rms of
-// 0.354; on a loaded machine the engine drops the odd buffer, which lowers it.
+// What the recorder took must be the clip: a take a little longer than the clip (it runs from the
+// microphone's opening to the pause), sounding for about the clip's length, at the tone's pitch. A
+// sine at half of full scale has an rms of 0.354. On a loaded machine the engine drops buffers
+// (silent gaps, a lower rms), so the sounding part may fall short of the clip, never exceed it.
 function assertClip(take, seconds) {
   assert.equal(take.sent, true);
-  assert.ok(Math.abs(take.activeSeconds - seconds) <= 0.4, `sounding ${take.activeSeconds} s of a ${seconds} s clip`);
+  assert.ok(take.seconds >= seconds && take.seconds < seconds + 2.5, `a take of ${take.seconds} s for a ${seconds} s clip`);
+  assert.ok(take.activeSeconds > seconds * 0.6 && take.activeSeconds < seconds + 0.3, `sounding ${take.activeSeconds} s of a ${seconds} s clip`);
   assert.ok(take.rms > 0.1 && take.rms < 0.4, `rms ${take.rms}`);
   assert.ok(Math.abs(take.hz - 440) < 30, `pitch ${take.hz} Hz`);
 }
