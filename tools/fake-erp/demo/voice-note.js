@@ -34,7 +34,7 @@ addEventListener('DOMContentLoaded', () => {
     cancelled: '已取消',
     'chat-changed': '聊天已切换',
     busy: '上一条语音还在进行',
-    'draft-exists': '输入框里有草稿',
+    'draft-exists': 'WhatsApp 输入框里有文字，请先清空',
     'mic-missing': '找不到 WhatsApp 的录音键',
     'media-unavailable': '无法使用音频',
     'pause-missing': 'WhatsApp 没有显示暂停键',
