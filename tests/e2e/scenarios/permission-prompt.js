@@ -19,10 +19,13 @@
   }
   let clicked = null;
   addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
-  const calibrated = new Promise((resolve) => (clicked = resolve));
   const probeAt = [40, 720];
-  await x11({ click: probeAt });
-  const seen = await Promise.race([calibrated, qt.sleep(5000).then(() => null)]);
+  let seen = null;
+  for (let tries = 0; tries < 3 && !seen; tries += 1) {  // a loaded machine can be slow to deliver it
+    const calibrated = new Promise((resolve) => (clicked = resolve));
+    await x11({ click: probeAt });
+    seen = await Promise.race([calibrated, qt.sleep(8000).then(() => null)]);
+  }
   clicked = null;
   const dx = seen ? probeAt[0] - seen.x : 0;
   const dy = seen ? probeAt[1] - seen.y : 0;
