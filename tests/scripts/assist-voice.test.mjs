@@ -68,14 +68,27 @@ async function advance(page, done, step = 120, limit = 200) {
 }
 
 // What a run leaves behind: whether getUserMedia is an own property of the media devices, the
-// tracks handed to the recorder that still run, and whether the gesture button is shown.
-const leftovers = (page) =>
+// tracks still running of those handed to the recorder and of the clip's destination, audio
+// engines with a clip destination that are not closed, and whether the gesture button is shown.
+const leftovers = async (page) => {
+  // Closing an engine settles a moment after the run has ended.
+  let left;
+  for (let tries = 0; tries < 20; tries += 1) {
+    left = await readLeftovers(page);
+    if (left.open === 0) break;
+    await sleep(50);
+  }
+  return left;
+};
+const readLeftovers = (page) =>
   read(page, `({
     own: Object.getOwnPropertyDescriptor(navigator.mediaDevices, 'getUserMedia') !== undefined,
-    live: window.__recorder.streams.flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length,
+    live: window.__recorder.streams.concat(window.__recorder.sources.map((s) => s.destination.stream))
+      .flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length,
+    open: window.__recorder.sources.filter((s) => s.engine.state !== 'closed').length,
     button: [...document.querySelectorAll('footer button')].some((b) => b.textContent === '放入已试听的语音'),
   })`);
-const CLEAN = { own: false, live: 0, button: false };
+const CLEAN = { own: false, live: 0, open: 0, button: false };
 
 async function clickCentre(page, selector) {
   const box = await page.locator(selector).boundingBox();
