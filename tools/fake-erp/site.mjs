@@ -34,18 +34,9 @@ window.qt = (() => {
     addEventListener('quorin-whatsapp-load', on);
     setTimeout(() => { removeEventListener('quorin-whatsapp-load', on); resolve(false); }, ms);
   });
-  // Commands the open WhatsApp stand-in pages (tools/fake-whatsapp/site.mjs lists them). A page that
-  // has just loaded may not have its command stream open yet: the command is sent again until a
-  // page took it (10 s at most).
-  const whatsapp = async (command) => {
-    let answer = { listeners: 0 };
-    for (let tries = 0; tries < 50 && !(answer.listeners > 0); tries += 1) {
-      if (tries) await sleep(200);
-      answer = await fetch('https://web.whatsapp.com/__e2e/command', { method: 'POST', body: JSON.stringify(command) })
-        .then((r) => r.json(), () => ({ listeners: 0 }));
-    }
-    return answer;
-  };
+  // Commands the open WhatsApp stand-in pages (tools/fake-whatsapp/site.mjs lists them).
+  const whatsapp = (command) => fetch('https://web.whatsapp.com/__e2e/command',
+    { method: 'POST', body: JSON.stringify(command) }).then((r) => r.json());
   // On /whatsapp: binds a ticket, shows the pane at \`rect\` and loads the stand-in's /chat/NAME in
   // it. {ok: true} once the chat has loaded and the pane is shown, else {ok: false, what}.
   const openChat = async (name, rect = { x: 0, y: 48, width: 1000, height: 640 }) => {
@@ -56,7 +47,12 @@ window.qt = (() => {
     await settle(native.layout({ action: 'show', ...rect }));
     if (!(await loaded)) return { ok: false, what: 'load' };
     loaded = nextLoad();
-    await whatsapp({ do: 'navigate', path: '/chat/' + name });
+    // The stand-in listens for commands only once its page has run: until then none arrives.
+    for (let tries = 0; tries < 50; ++tries) {
+      const sent = await whatsapp({ do: 'navigate', path: '/chat/' + name }).catch(() => ({}));
+      if (sent.listeners > 0) break;
+      await sleep(200);
+    }
     if (!(await loaded)) return { ok: false, what: 'chat load' };
     const shown = await settle(native.layout({ action: 'show', ...rect }));
     return shown.ok && shown.value === true ? { ok: true } : { ok: false, what: 'show', shown };

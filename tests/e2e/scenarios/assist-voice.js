@@ -107,7 +107,10 @@
   await qt.sleep(1500);  // the recorder's analysis of the take is reported by the WhatsApp page
 
   const loaded = qt.nextLoad();
-  await qt.whatsapp({ do: 'navigate', path: '/chat/voice?gesture=1' });
+  for (let tries = 0; tries < 50; tries += 1) {
+    if (((await qt.whatsapp({ do: 'navigate', path: '/chat/voice?gesture=1' }).catch(() => ({}))).listeners || 0) > 0) break;
+    await qt.sleep(200);
+  }
   const reloaded = await loaded;
   await qt.settle(native.layout({ action: 'show', ...rect }));
   key = await useChat(false);

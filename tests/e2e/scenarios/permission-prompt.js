@@ -62,7 +62,10 @@
   const barGone = await waitFor(async () => !(await barShown()), 3000);
 
   const loaded = qt.nextLoad();
-  await qt.whatsapp({ do: 'navigate', path: '/chat/permissions' });
+  for (let tries = 0; tries < 50; tries += 1) {
+    if (((await qt.whatsapp({ do: 'navigate', path: '/chat/permissions' }).catch(() => ({}))).listeners || 0) > 0) break;
+    await qt.sleep(200);
+  }
   const reloaded = await loaded;
   await qt.settle(native.layout({ action: 'show', ...rect }));
   await qt.sleep(500);
