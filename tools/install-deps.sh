@@ -19,6 +19,8 @@ packages=(
 )
 # The Debian package and Debian's checks of it (tests/package).
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+# The Windows cross build (cmake/toolchain-mingw64.cmake) and its tests under Wine.
+packages+=(g++-mingw-w64-x86-64-posix lld-16 googletest wine64)
 
 missing=()
 for p in "${packages[@]}"; do

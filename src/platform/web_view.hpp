@@ -1,6 +1,6 @@
 #pragma once
-// What the features need from the desktop web-view shell. Only platform backends (gtk/, linux/)
-// include toolkit headers; everything here is plain C++ so the logic is tested with fakes.
+// What the features need from the desktop web-view shell. Only platform backends (gtk/, linux/,
+// windows/) include toolkit headers; everything here is plain C++ so the logic is tested with fakes.
 //
 // Threading: every method may be called from any thread unless marked "UI thread". Requests are
 // queued to the UI thread and run there in the order issued; none of them blocks the caller.
