@@ -5,6 +5,7 @@ import { webProcessHook } from './web-processes.mjs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { toneRoute } from './tone.mjs';
 
 export const erpHost = 'erp.quorin.example';
 export const otherHost = 'other.example';
@@ -223,6 +224,7 @@ function send(res, status, type, body, headers = {}) {
 
 export function handleErp(req, res, { host, path, scenario, tour = false, work }) {
   if (path === '/__harness.js') return send(res, 200, 'text/javascript', harness);
+  if (path === '/__tone.mp3') return send(res, 200, 'audio/mpeg', toneRoute(new URL(req.url, erpOrigin)));
   const feature = /^\/__demo\/([a-z0-9-]+\.js)$/.exec(path);
   if (feature && demoFeatures().includes(feature[1])) {
     return send(res, 200, 'text/javascript', readFileSync(new URL(feature[1], demoDir), 'utf8'));

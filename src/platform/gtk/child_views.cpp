@@ -6,6 +6,7 @@
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
+#include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/popups.hpp"
 #include "platform/gtk/process_termination.hpp"
 
@@ -58,6 +59,7 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
                            [](gpointer p) { delete static_cast<ChildHooks*>(p); });
     connect_child_navigation_policy(WEBKIT_WEB_VIEW(widget), hooks);
     connect_child_popups(WEBKIT_WEB_VIEW(widget), hooks);
+    connect_permission_prompt(WEBKIT_WEB_VIEW(widget), parent->overlay(), hooks->options.profile_directory);
     g_signal_connect(widget, "load-changed", G_CALLBACK(child_load_changed), hooks);
     g_signal_connect(widget, "web-process-terminated", G_CALLBACK(child_process_terminated), hooks);
     // The view object outlives the widget's signals: both are dropped together on close.
