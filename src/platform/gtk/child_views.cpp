@@ -1,6 +1,7 @@
 // Child views: creating one over its parent's overlay, and its load-progress and address hooks.
 #include "platform/gtk/child_views.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/cutout_view.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
@@ -24,8 +25,10 @@ void child_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer dat
   auto* hooks = static_cast<ChildHooks*>(data);
   if (!hooks->options.page_load_handler) return;
   const char* uri = webkit_web_view_get_uri(view);
-  if (event == WEBKIT_LOAD_STARTED) hooks->options.page_load_handler(PageLoadEvent::started, uri ? uri : "");
-  if (event == WEBKIT_LOAD_FINISHED) hooks->options.page_load_handler(PageLoadEvent::finished, uri ? uri : "");
+  barrier("page load handler", [&] {
+    if (event == WEBKIT_LOAD_STARTED) hooks->options.page_load_handler(PageLoadEvent::started, uri ? uri : "");
+    if (event == WEBKIT_LOAD_FINISHED) hooks->options.page_load_handler(PageLoadEvent::finished, uri ? uri : "");
+  });
 }
 
 }  // namespace
@@ -56,9 +59,11 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     // The view object outlives the widget's signals: both are dropped together on close.
     auto* url_target = new std::weak_ptr<GtkWebView>(view);
     g_signal_connect_data(widget, "notify::uri", G_CALLBACK(+[](WebKitWebView* w, GParamSpec*, gpointer data) {
-                            if (auto v = static_cast<std::weak_ptr<GtkWebView>*>(data)->lock()) {
-                              v->set_current_url(webkit_web_view_get_uri(w));
-                            }
+                            barrier("address change", [&] {
+                              if (auto v = static_cast<std::weak_ptr<GtkWebView>*>(data)->lock()) {
+                                v->set_current_url(webkit_web_view_get_uri(w));
+                              }
+                            });
                           }),
                           url_target, [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<GtkWebView>*>(data); },
                           GConnectFlags{});

@@ -1,6 +1,7 @@
 // Downloads: the attachment test and the session hook that can cancel any download.
 #include "platform/gtk/downloads.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/request_uri.hpp"
 
@@ -21,7 +22,10 @@ namespace {
 void main_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
   auto* w = static_cast<MainWindow*>(data);
   // Every download of the session passes here, <a download> clicks included.
-  if (!w->settings.download_hook(request_uri(webkit_download_get_request(download)))) webkit_download_cancel(download);
+  const bool allowed = barrier("download hook", [&] {
+    return w->settings.download_hook(request_uri(webkit_download_get_request(download)));
+  }, false);
+  if (!allowed) webkit_download_cancel(download);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window: builds the window, its overlay and the main view, and wires the view's hooks.
 #include "platform/gtk/main_window.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
@@ -15,7 +16,7 @@ namespace quorin::platform::gtk {
 namespace {
 
 void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-  static_cast<GtkWebView*>(data)->set_current_url(webkit_web_view_get_uri(view));
+  barrier("address change", [&] { static_cast<GtkWebView*>(data)->set_current_url(webkit_web_view_get_uri(view)); });
 }
 
 }  // namespace

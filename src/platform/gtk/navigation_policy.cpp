@@ -1,6 +1,7 @@
 // Navigation policy: the decide-policy and load-failed hooks of the main view and the child views.
 #include "platform/gtk/navigation_policy.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/child_views.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/main_window.hpp"
@@ -32,7 +33,7 @@ bool carries_user_info(const char* uri) {
   return has;
 }
 
-gboolean main_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean main_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                             gpointer data) {
   auto* w = static_cast<MainWindow*>(data);
   switch (type) {
@@ -81,7 +82,7 @@ gboolean main_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebK
   }
 }
 
-gboolean main_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+gboolean main_load_failed_unguarded(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
   auto* w = static_cast<MainWindow*>(data);
   // A load the policy cancelled leaves the window where it was, without an error page.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
@@ -93,7 +94,7 @@ gboolean main_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, G
   return FALSE;
 }
 
-gboolean child_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean child_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                              gpointer data) {
   auto* hooks = static_cast<ChildHooks*>(data);
   const auto allowed = [&](const std::string& uri) {
@@ -131,15 +132,30 @@ gboolean child_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* erro
   return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }
 
+// A decision whose hook threw is refused: the load does not happen.
+template <gboolean (*decide)(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer)>
+gboolean guarded_decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+  gboolean handled = FALSE;
+  if (barrier("navigation policy", [&] { handled = decide(view, decision, type, data); return true; }, false))
+    return handled;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean main_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
+  return barrier("load failure", [&] { return main_load_failed_unguarded(view, event, uri, error, data); }, TRUE);
+}
+
 }  // namespace
 
 void connect_main_navigation_policy(WebKitWebView* view, MainWindow* window) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(main_decide_policy), window);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded_decide<main_decide>), window);
   g_signal_connect(view, "load-failed", G_CALLBACK(main_load_failed), window);
 }
 
 void connect_child_navigation_policy(WebKitWebView* view, ChildHooks* hooks) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(child_decide_policy), hooks);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded_decide<child_decide>), hooks);
   g_signal_connect(view, "load-failed", G_CALLBACK(child_load_failed), hooks);
 }
 

@@ -1,6 +1,7 @@
 // Calls from pages: the call function script, and the message handler that receives and answers calls.
 #include "platform/gtk/page_calls.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_window.hpp"
 
@@ -108,7 +109,7 @@ gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
   };
   auto pending = std::make_shared<Pending>(reply, std::move(context));
   GtkShell* shell = w->shell;
-  w->settings.call_handler(std::move(call), [shell, pending](bool ok, std::string text) mutable {
+  auto answer = [shell, pending](bool ok, std::string text) mutable {
     // A refusal is answered while the message is still being handled; later answers come from
     // the task runtime and are queued.
     if (g_main_context_is_owner(g_main_context_default())) {
@@ -118,7 +119,9 @@ gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
     shell->run_on_ui([pending = std::move(pending), ok, text = std::move(text)] {
       reply_to_page(pending->reply, pending->context.get(), ok, text);
     });
-  });
+  };
+  // A handler that throws leaves the call unanswered rather than the process ended.
+  barrier("page call", [&] { w->settings.call_handler(std::move(call), std::move(answer)); });
   return TRUE;
 }
 

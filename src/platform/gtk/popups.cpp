@@ -1,6 +1,7 @@
 // New windows a page asks for: the hook's decision, and the plain window an allowed pop-up opens in.
 #include "platform/gtk/popups.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/child_views.hpp"
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_window.hpp"
@@ -40,7 +41,9 @@ void open_unmanaged_window(WebKitNetworkSession* session, const std::string& uri
 GtkWidget* main_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* w = static_cast<MainWindow*>(data);
   const auto uri = request_uri(webkit_navigation_action_get_request(action));
-  if (w->settings.new_window_hook(uri)) open_unmanaged_window(w->session.get(), uri);
+  barrier("new-window hook", [&] {
+    if (w->settings.new_window_hook(uri)) open_unmanaged_window(w->session.get(), uri);
+  });
   return nullptr;
 }
 
@@ -48,7 +51,8 @@ GtkWidget* child_create(WebKitWebView*, WebKitNavigationAction* action, gpointer
   auto* hooks = static_cast<ChildHooks*>(data);
   // The handler is asked, but no window is ever opened from a child view.
   if (hooks->options.new_window_handler) {
-    (void)hooks->options.new_window_handler(request_uri(webkit_navigation_action_get_request(action)));
+    barrier("new-window handler",
+            [&] { (void)hooks->options.new_window_handler(request_uri(webkit_navigation_action_get_request(action))); });
   }
   return nullptr;
 }
