@@ -7,7 +7,8 @@
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #              [--home-from DIR]
 #
-# Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
+# Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
+# fake servers received), handoffs.txt (URLs handed to the
 # default handler), windows.txt (the X windows and their names at the end), quorin.log, quorin.rc,
 # server.log and home/ (the fresh HOME). The run ends when a page reports "done", when the
 # program exits, or after the time-out; with --screenshot it ends once the picture is taken.
@@ -45,7 +46,7 @@ done
 [[ -x $binary && -n $work ]] || { echo "usage: sandbox.sh --binary FILE --work DIR [...]" >&2; exit 2; }
 
 log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
-rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
+rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" "$work/requests.jsonl" \
   "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc"
 mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
 # Files the run should find in its fresh HOME (a hand-edited data file, say).

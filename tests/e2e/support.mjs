@@ -56,6 +56,8 @@ export async function runScenario(name, { timeout = 60, program = binary, home }
     work,
     seconds: (Date.now() - started) / 1000,
     reports: lines(read(join(work, 'reports.jsonl'))).map((l) => JSON.parse(l)),
+    // Every request the fake servers received: {host, method, url, body?}.
+    requests: lines(read(join(work, 'requests.jsonl'))).map((l) => JSON.parse(l)),
     handoffs: lines(read(join(work, 'handoffs.txt'))),
     windows: read(join(work, 'windows.txt')),
     log: read(join(work, 'quorin.log')),

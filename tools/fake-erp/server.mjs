@@ -4,7 +4,9 @@
 // --tour makes the demo's home page move on to its WhatsApp page by itself.
 // ERP pages include /__scenario.js (the scenario file, or nothing); pages report results with
 // POST /__report {name, ...}: each report is appended as one JSON line to DIR/reports.jsonl, and
-// the report named "done" also creates DIR/done, which ends the sandbox.
+// the report named "done" also creates DIR/done, which ends the sandbox. Every request that
+// arrives is logged as one JSON line to DIR/requests.jsonl ({host, method, url, body}), so tests
+// can tell which hosts received what (the report and command routes left out).
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import { join } from 'node:path';
@@ -38,6 +40,24 @@ if (existsSync(new URL('./bind-endpoint.mjs', import.meta.url))) {
 
 const scenario = values.scenario ? readFileSync(values.scenario, 'utf8') : '';
 const reports = join(values.work, 'reports.jsonl');
+const requests = join(values.work, 'requests.jsonl');
+const quiet = new Set(['/__report', '/__harness.js', '/__scenario.js', '/__x11', '/__e2e/command', '/__e2e/commands']);
+
+// Logs the request once its body has arrived, without taking the body from the handler.
+function logRequest(req, host, path) {
+  if (quiet.has(path)) return;
+  const entry = { host, method: req.method, url: req.url, at: Date.now() };
+  if (req.method === 'GET' || req.method === 'HEAD') {
+    appendFileSync(requests, JSON.stringify(entry) + '\n');
+    return;
+  }
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', () => {
+    if (chunks.length) entry.body = Buffer.concat(chunks).toString('utf8');
+    appendFileSync(requests, JSON.stringify(entry) + '\n');
+  });
+}
 
 function record(req, res) {
   let body = '';
@@ -62,6 +82,7 @@ function record(req, res) {
 const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, (req, res) => {
   const host = (req.headers.host || '').replace(/:443$/, '');
   const path = new URL(req.url, 'https://' + (host || erpHost)).pathname;
+  logRequest(req, host, path);
   if (path === '/__report') {
     if (req.method === 'OPTIONS') {
       res.writeHead(204, {
