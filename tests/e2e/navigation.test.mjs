@@ -34,6 +34,12 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
     'https://other.example/page',  // the redirect's target
   ]);
 
+  // Refused documents are stopped before their request leaves: the other host heard nothing,
+  // not even the redirect's target; the ERP server only what was let through.
+  assert.deepEqual(run.requests.filter((r) => r.host !== 'erp.quorin.example' && r.host !== 'web.whatsapp.com'), []);
+  assert.deepEqual(run.requests.filter((r) => r.host === 'erp.quorin.example').map((r) => r.url),
+                   ['/', '/whatsapp/', '/whatsapp/', '/whatsapp//?q=1', '/WhatsApp', '/redirect-other', '/finish']);
+
   // A blob: document made by the ERP page is an ERP page.
   const [blob] = named(run, 'blob-loaded');
   assert.equal(blob.origin, erp);

@@ -36,10 +36,15 @@ struct MainWindowSettings {
   // Only top-level documents of this origin get the call function.
   std::string page_origin;
   std::vector<std::string> init_scripts;  // top-level frame only, at document start, in order
-  // UI thread. Navigation of the top-level document: true lets it load.
-  std::function<bool(const std::string& url)> navigation_hook;
+  // UI thread. Navigation of the top-level document: true lets it load. Off-origin http(s)
+  // documents never get this far: they are blocked before their request leaves and then reported
+  // here, with whether a user's gesture started them, so the hook can hand them off.
+  std::function<bool(const std::string& url, bool user_gesture)> navigation_hook;
+  // UI thread. A new document of the top-level frame has replaced the old one (a back/forward
+  // restore included); not called for downloads, blocked or failed loads, or same-document changes.
+  std::function<void(const std::string& url)> committed_hook;
   // UI thread. A requested new window: true opens it as a plain window of its own.
-  std::function<bool(const std::string& url)> new_window_hook;
+  std::function<bool(const std::string& url, bool user_gesture)> new_window_hook;
   // UI thread. A requested download: true lets it proceed.
   std::function<bool(const std::string& url)> download_hook;
   std::function<void(PageCall, PageReply)> call_handler;

@@ -2,6 +2,7 @@
 #include "platform/gtk/main_window.hpp"
 
 #include "platform/gtk/barrier.hpp"
+#include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
@@ -16,7 +17,42 @@ namespace quorin::platform::gtk {
 namespace {
 
 void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-  barrier("address change", [&] { static_cast<GtkWebView*>(data)->set_current_url(webkit_web_view_get_uri(view)); });
+  barrier("address change", [&] { static_cast<MainWindow*>(data)->view->address_changed(webkit_web_view_get_uri(view)); });
+}
+
+// Every new document of the top frame passes COMMITTED, back/forward-cache restores included;
+// a download, a blocked or failed load and same-document changes never do.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<MainWindow*>(data);
+  barrier("load progress", [&] {
+    if (event == WEBKIT_LOAD_STARTED) w->view->load_started();
+    if (event == WEBKIT_LOAD_FINISHED) w->view->load_ended();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    w->view->load_committed(uri);
+    if (w->settings.committed_hook) w->settings.committed_hook(uri ? uri : "");
+  });
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  barrier("load failure", [&] { static_cast<MainWindow*>(data)->view->load_ended(); });
+  return FALSE;  // the navigation policy's handler decides what is shown
+}
+
+// UI thread: builds the top-level filter before the view loads anything, running the loop until
+// it is in place.
+bool filter_top_level(MainWindow& w) {
+  struct State {
+    bool done = false, ok = false;
+  };
+  auto state = std::make_shared<State>();
+  add_top_level_filter(w.content.get(), w.settings.browser_data_directory / "content-filters", w.settings.page_origin,
+                       [state](bool ok) {
+                         state->ok = ok;
+                         state->done = true;
+                       });
+  while (!state->done) g_main_context_iteration(nullptr, TRUE);
+  return state->ok;
 }
 
 }  // namespace
@@ -40,6 +76,7 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
     webkit_user_script_unref(script);
   }
   receive_page_calls(w->content.get(), w.get());
+  if (!filter_top_level(*w)) return std::string("the navigation filter could not be built");
 
   auto* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", w->session.get(),
                                            "user-content-manager", w->content.get(), nullptr));
@@ -59,9 +96,11 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   gtk_window_set_child(GTK_WINDOW(window), overlay);
 
   w->view = std::make_shared<GtkWebView>(shell, s.label, WEBKIT_WEB_VIEW(web_view), GTK_OVERLAY(overlay), false);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), w.get());
+  g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), w.get());
   connect_main_navigation_policy(WEBKIT_WEB_VIEW(web_view), w.get());
   connect_main_popups(WEBKIT_WEB_VIEW(web_view), w.get());
-  g_signal_connect(web_view, "notify::uri", G_CALLBACK(on_uri_changed), w->view.get());
+  g_signal_connect(web_view, "notify::uri", G_CALLBACK(on_uri_changed), w.get());
   connect_main_downloads(w->session.get(), w.get());
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* mw = static_cast<MainWindow*>(data);

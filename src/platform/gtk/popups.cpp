@@ -42,7 +42,8 @@ GtkWidget* main_create(WebKitWebView*, WebKitNavigationAction* action, gpointer 
   auto* w = static_cast<MainWindow*>(data);
   const auto uri = request_uri(webkit_navigation_action_get_request(action));
   barrier("new-window hook", [&] {
-    if (w->settings.new_window_hook(uri)) open_unmanaged_window(w->session.get(), uri);
+    if (w->settings.new_window_hook(uri, webkit_navigation_action_is_user_gesture(action)))
+      open_unmanaged_window(w->session.get(), uri);
   });
   return nullptr;
 }

@@ -18,8 +18,11 @@
   await qt.report('open-erp', { returned: popup !== null });
   await qt.sleep(1500);
   await qt.report('open-blank', { returned: window.open() !== null });
+  // Scripted hand-offs (no user gesture) are rate-limited: one per half second.
   await qt.report('open-other', { returned: window.open('https://other.example/opened') !== null });
+  await qt.sleep(700);
   click({ href: 'https://other.example/blank-target', target: '_blank' });
+  await qt.sleep(700);
   click({ href: 'mailto:buyer@other.example', target: '_blank' });
   await qt.sleep(500);
 
