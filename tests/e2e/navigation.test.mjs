@@ -22,7 +22,7 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
 
   // Every refused address leaves the document in place.
   const stayed = named(run, 'stayed');
-  assert.equal(stayed.length, 11);
+  assert.equal(stayed.length, 10);
   for (const s of stayed) assert.ok(s.same && s.path === '/WhatsApp', `left the page for ${s.target}`);
   assert.equal(named(run, 'data-loaded').length, 0);
 

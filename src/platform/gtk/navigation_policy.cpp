@@ -19,15 +19,17 @@ namespace quorin::platform::gtk {
 namespace {
 
 // Schemes whose top-level documents the content filter decides; every frame may load them as far
-// as this hook is concerned (sub-frames must load as in a browser). about:srcdoc exists only in
-// frames. The others never reach the network, so they are decided before the load, for whichever
-// frame asks (this signal does not say which). A frame asked to show about:blank keeps its
-// initial about:blank document when refused.
-bool decided_by_filter(const char* uri) {
+// as this hook is concerned (sub-frames must load as in a browser). about:blank and about:srcdoc
+// are let through too: frames use them, and this signal cannot tell a frame's navigation from the
+// top's (the same request, no frame name, the same type), so a top-level about:blank loads; it
+// has no origin, so nothing there can call native code, and its commit releases the pane. The
+// other schemes never reach the network and are decided before the load, for whichever frame asks.
+bool decided_elsewhere(const char* uri) {
   const char* scheme = g_uri_peek_scheme(uri);  // interned, lower-case
   if (!scheme) return false;
   const std::string s(scheme);
-  return s == "http" || s == "https" || s == "blob" || s == "data" || std::string_view(uri) == "about:srcdoc";
+  const std::string_view u(uri);
+  return s == "http" || s == "https" || s == "blob" || s == "data" || u == "about:srcdoc" || u == "about:blank";
 }
 
 gboolean main_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -40,7 +42,7 @@ gboolean main_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
       // A redirect keeps the gesture of the navigation it continues.
       if (!webkit_navigation_action_is_redirect(action)) w->last_navigation_gesture = gesture;
       w->last_navigation = uri;
-      if (!decided_by_filter(uri.c_str()) && !w->settings.navigation_hook(uri, gesture)) {
+      if (!decided_elsewhere(uri.c_str()) && !w->settings.navigation_hook(uri, gesture)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -105,7 +107,7 @@ gboolean child_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const auto uri = request_uri(webkit_navigation_action_get_request(action));
-      if (!decided_by_filter(uri.c_str()) && !allowed(uri)) {
+      if (!decided_elsewhere(uri.c_str()) && !allowed(uri)) {
         webkit_policy_decision_ignore(decision);
       } else {
         webkit_policy_decision_use(decision);

@@ -1,11 +1,14 @@
 #include "main/window_policy.hpp"
 
+#include "platform/download_name.hpp"
+
 #include "support/fake_platform.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,20 @@ TEST_F(PolicyFixture, DownloadsOnlyFromErpUrls) {
   for (const auto& [source, allowed] : cases) EXPECT_EQ(policy.allow_download(source), allowed) << source;
   // A refused download is silent: nothing goes to the default handler.
   EXPECT_THAT(opener.opened(), IsEmpty());
+}
+
+TEST(DownloadNames, NumberedBeforeTheExtension) {
+  const std::vector<std::tuple<const char*, unsigned, const char*>> cases = {
+      {"report.csv", 0, "report.csv"},
+      {"report.csv", 1, "report (1).csv"},
+      {"report.csv", 12, "report (12).csv"},
+      {"README", 2, "README (2)"},
+      {".profile", 1, ".profile (1)"},
+      {"archive.tar.gz", 1, "archive (1).tar.gz"},
+      {"my.report.v2.pdf", 1, "my.report.v2 (1).pdf"},
+      {"报价单.xlsx", 1, "报价单 (1).xlsx"},
+  };
+  for (const auto& [name, n, expected] : cases) EXPECT_EQ(platform::numbered_download_name(name, n), expected);
 }
 
 TEST(ExternalHandOff, OnlyHttpsAndMailtoWithoutCredentials) {
