@@ -54,7 +54,9 @@ function logRequest(req, host, path) {
   const chunks = [];
   req.on('data', (chunk) => chunks.push(chunk));
   req.on('end', () => {
-    if (chunks.length) entry.body = Buffer.concat(chunks).toString('utf8');
+    // Bind tickets are credentials: only their size is kept.
+    if (chunks.length && path === bindPath) entry.bodyBytes = Buffer.concat(chunks).length;
+    else if (chunks.length) entry.body = Buffer.concat(chunks).toString('utf8');
     appendFileSync(requests, JSON.stringify(entry) + '\n');
   });
 }
