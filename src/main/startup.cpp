@@ -78,7 +78,7 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
   };
   window.committed_hook = [p = policy.get()](const std::string& u) { p->document_committed(u); };
   window.new_window_hook = [p = policy.get()](const std::string& u, bool gesture) {
-    return p->new_window(u, gesture) == NewWindowDecision::open_unmanaged;
+    return p->new_window(u, gesture) == NewWindowDecision::open_window;
   };
   window.download_hook = [p = policy.get()](const std::string& u) { return p->allow_download(u); };
   window.call_handler = [r = registry.get()](platform::gtk::PageCall call, platform::gtk::PageReply reply) {

@@ -43,7 +43,7 @@ void MainWindowPolicy::document_committed(std::string_view url) const {
 
 NewWindowDecision MainWindowPolicy::new_window(std::string_view target, bool user_gesture) {
   const auto parsed = url::parse(target);
-  if (parsed && is_erp_url(*parsed)) return NewWindowDecision::open_unmanaged;
+  if (parsed && is_erp_url(*parsed)) return NewWindowDecision::open_window;
   if (parsed) hand_off(*parsed, user_gesture);
   return NewWindowDecision::deny;
 }

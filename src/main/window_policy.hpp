@@ -17,7 +17,7 @@ namespace quorin {
 void external_hand_off(const url::Url& target, platform::ExternalOpener& opener);
 
 enum class NewWindowDecision {
-  open_unmanaged,  // a plain window of its own, with no bridge and no calls to native
+  open_window,  // a window of its own, related to its opener; it may call nothing native
   deny,
 };
 

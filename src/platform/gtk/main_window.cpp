@@ -61,21 +61,18 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
                                                                        MainWindowSettings settings) {
   auto w = std::make_unique<MainWindow>();
   w->shell = &shell;
-  w->token = random_token();
   w->settings = std::move(settings);
   const auto& s = w->settings;
 
   w->session = persistent_session(s.browser_data_directory);
+  if (auto error = load_page_call_extension(s.page_origin)) return std::move(*error);
   w->content = Ref<WebKitUserContentManager>(webkit_user_content_manager_new());
-  std::vector<std::string> scripts{call_function_script(w->token, s.page_origin)};
-  scripts.insert(scripts.end(), s.init_scripts.begin(), s.init_scripts.end());
-  for (const auto& source : scripts) {
+  for (const auto& source : s.init_scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(w->content.get(), script);
     webkit_user_script_unref(script);
   }
-  receive_page_calls(w->content.get(), w.get());
   if (!filter_top_level(*w)) return std::string("the navigation filter could not be built");
 
   auto* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", w->session.get(),
@@ -96,6 +93,7 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   gtk_window_set_child(GTK_WINDOW(window), overlay);
 
   w->view = std::make_shared<GtkWebView>(shell, s.label, WEBKIT_WEB_VIEW(web_view), GTK_OVERLAY(overlay), false);
+  receive_page_calls(WEBKIT_WEB_VIEW(web_view), w.get(), w->view);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), w.get());
   connect_main_navigation_policy(WEBKIT_WEB_VIEW(web_view), w.get());

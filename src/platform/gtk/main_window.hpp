@@ -18,7 +18,6 @@ namespace quorin::platform::gtk {
 struct MainWindow {
   GtkShell* shell = nullptr;
   MainWindowSettings settings;
-  std::string token;
   std::shared_ptr<GtkWebView> view;
   Ref<WebKitNetworkSession> session;
   Ref<WebKitUserContentManager> content;

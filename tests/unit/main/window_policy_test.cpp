@@ -140,8 +140,8 @@ TEST_P(NewWindowTest, DecidesAndHandsOff) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, NewWindowTest,
     ::testing::Values(
-        NewWindowCase{"https://erp.quorin.example/report?id=7", NewWindowDecision::open_unmanaged, nullptr},
-        NewWindowCase{"https://erp.quorin.example/whatsapp", NewWindowDecision::open_unmanaged, nullptr},
+        NewWindowCase{"https://erp.quorin.example/report?id=7", NewWindowDecision::open_window, nullptr},
+        NewWindowCase{"https://erp.quorin.example/whatsapp", NewWindowDecision::open_window, nullptr},
         NewWindowCase{"about:blank", NewWindowDecision::deny, nullptr},
         NewWindowCase{"", NewWindowDecision::deny, nullptr},
         NewWindowCase{"https://other.example/", NewWindowDecision::deny, "https://other.example/"},
