@@ -23,10 +23,10 @@ describe('the main window', { timeout: 240_000 }, () => {
     const other = run.requests.filter((r) => r.host === 'other.example').map((r) => `${r.method} ${r.url}`);
     assert.deepEqual(other, ['GET /frame', 'GET /frame-moved']);
     // The POST's address goes to the default handler once (without its body); http never.
-    assert.deepEqual(run.handoffs, ['https://other.example/posted']);
+    assert.deepEqual(run.handoffs, ['https://other.example/posted', 'https://other.example/from-whatsapp']);
   });
 
-  test('downloads on the WhatsApp page keep the pane and never overwrite', () => {
+  test('a refused navigation and downloads on the WhatsApp page keep the pane; downloads never overwrite', () => {
     const downloaded = one('downloaded');
     assert.deepEqual([downloaded.bound.ok, downloaded.load, downloaded.same], [true, true, '/whatsapp']);
     assert.deepEqual(downloaded.shown, { ok: true, value: true });

@@ -8,6 +8,7 @@
 // arrives is logged as one JSON line to DIR/requests.jsonl ({host, method, url, body}), so tests
 // can tell which hosts received what (the report and command routes left out).
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import https from 'node:https';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -81,7 +82,7 @@ function record(req, res) {
   });
 }
 
-const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, (req, res) => {
+function handle(req, res) {
   const host = (req.headers.host || '').replace(/:443$/, '');
   const path = new URL(req.url, 'https://' + (host || erpHost)).pathname;
   logRequest(req, host, path);
@@ -108,8 +109,17 @@ const server = https.createServer({ cert: readFileSync(values.cert), key: readFi
   if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour });
   res.writeHead(421, { 'Content-Type': 'text/plain' });
   res.end('unknown host');
-});
+}
 
+const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, handle);
+// Plain http on port 80 as well, so a request in clear text that should never leave would be seen.
+const clear = http.createServer((req, res) => {
+  logRequest(req, (req.headers.host || '').replace(/:80$/, ''), new URL(req.url, 'http://x').pathname);
+  res.writeHead(200, { 'Content-Type': 'text/plain' });
+  res.end('clear text');
+});
+clear.on('error', () => {});  // no port 80 outside the sandbox: https alone
+clear.listen(80, values.host);
 server.listen(Number(values.port), values.host, () => {
   console.log(`listening ${server.address().port}`);
 });

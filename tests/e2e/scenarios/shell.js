@@ -58,6 +58,9 @@
     const loaded = qt.nextLoad();
     await qt.settle(native.layout({ action: 'show', ...rect }));
     const load = await loaded;
+    // A refused navigation is no departure: the pane stays.
+    location.href = 'https://other.example/from-whatsapp';
+    await qt.sleep(1500);
     // Two downloads of one name, from the WhatsApp page: the page and the pane stay.
     for (let i = 0; i < 2; ++i) {
       const a = document.createElement('a');
