@@ -30,6 +30,9 @@ describe('the main window', { timeout: 240_000 }, () => {
     const downloaded = one('downloaded');
     assert.deepEqual([downloaded.bound.ok, downloaded.load, downloaded.same], [true, true, '/whatsapp']);
     assert.deepEqual(downloaded.shown, { ok: true, value: true });
+    assert.deepEqual(downloaded.afterFragment, { ok: true, value: true });
+    assert.deepEqual(downloaded.elsewhere, { ok: false, type: 'string', error: '需要Quorin外贸工具 会话授权。' });
+    assert.deepEqual(downloaded.returned, { ok: true, value: true });
     assert.deepEqual(run.downloads, ['report (1).csv', 'report.csv']);
   });
 

@@ -71,7 +71,16 @@
       await qt.sleep(1500);
     }
     const shown = await qt.settle(native.layout({ action: 'show', ...rect }));
-    await qt.report('downloaded', { bound, load, shown, same: location.pathname });
+    // Same-document changes are no departure either; the guard follows the page's own address.
+    // (Replacing entries keeps history.back() below one step from the cached page.)
+    history.replaceState({}, '', '/whatsapp/#chat');
+    location.replace('#other');
+    const afterFragment = await qt.settle(native.layout({ action: 'show', ...rect }));
+    history.replaceState({}, '', '/orders');
+    const elsewhere = await qt.settle(native.layout({ action: 'show', ...rect }));
+    history.replaceState({}, '', '/whatsapp');
+    const returned = await qt.settle(native.layout({ action: 'show', ...rect }));
+    await qt.report('downloaded', { bound, load, shown, same: location.pathname, afterFragment, elsewhere, returned });
     qt.step('back');
     history.back();
     return;
