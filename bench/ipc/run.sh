@@ -15,6 +15,5 @@ node -e '
   console.log(`awaited round trips, best of ${bench.results.length} runs of ${bench.rounds}:`);
   console.log(`  page only (resolved promise):        ${us(best("baseline"))}`);
   console.log(`  refused by the access check:         ${us(best("refused"))}  (x${(best("refused") / best("baseline")).toFixed(0)})`);
-  console.log(`  handler alone, refused:              ${us(best("handler"))}`);
   console.log(`  reaches the command (no body wired): ${us(best("unavailable"))}  (x${(best("unavailable") / best("baseline")).toFixed(0)})`);
 ' "$work/reports.jsonl"

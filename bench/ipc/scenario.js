@@ -16,8 +16,6 @@
       // The baseline is too quick for the clock at 1000 rounds.
       baseline: await time(() => Promise.resolve(1), 100 * rounds),
       refused: await time(() => swallow(window.__QUORIN_IPC__.invoke('no_such_command', {}))),
-      // The handler alone, without the call function's wrapping (answered as a refused call).
-      handler: await time(() => swallow(window.webkit.messageHandlers.quorinIpc.postMessage({ token: '', command: 'x', args: null, bytes: false }))),
       unavailable: await time(() => swallow(window.__QUORIN_IPC__.invoke('whatsapp_view', { action: 'hide' }))),
     });
   }

@@ -1,5 +1,6 @@
 #include "main/feature_setup.hpp"
 
+#include "platform/linux/gio_proxy_resolver.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "quorin_scripts/scripts.hpp"
 #include "saved_logins/saved_login_commands.hpp"
@@ -21,7 +22,7 @@ SetupHooks feature_setup_hooks() {
 
   SetupHooks hooks;
   hooks.create_pane_state = [pane](AppServices&) -> std::optional<std::string> {
-    auto created = whatsapp_browser::BrowserPane::create();
+    auto created = whatsapp_browser::BrowserPane::create(std::make_shared<platform::GioProxyResolver>());
     if (auto* error = std::get_if<std::string>(&created)) return *error;
     *pane = std::get<std::shared_ptr<whatsapp_browser::BrowserPane>>(std::move(created));
     return std::nullopt;

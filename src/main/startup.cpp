@@ -79,9 +79,12 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
   window.browser_data_directory = services.directories.local_data_directory() / "browser";
   window.page_origin = std::string(build::erp_origin);
   window.init_scripts.push_back(std::move(init_script));
-  window.navigation_hook = [p = policy.get()](const std::string& u) { return p->allow_navigation(u); };
-  window.new_window_hook = [p = policy.get()](const std::string& u) {
-    return p->new_window(u) == NewWindowDecision::open_unmanaged;
+  window.navigation_hook = [p = policy.get()](const std::string& u, bool gesture) {
+    return p->allow_navigation(u, gesture);
+  };
+  window.committed_hook = [p = policy.get()](const std::string& u) { p->document_committed(u); };
+  window.new_window_hook = [p = policy.get()](const std::string& u, bool gesture) {
+    return p->new_window(u, gesture) == NewWindowDecision::open_window;
   };
   window.download_hook = [p = policy.get()](const std::string& u) { return p->allow_download(u); };
   window.call_handler = [r = registry.get()](platform::gtk::PageCall call, platform::gtk::PageReply reply) {

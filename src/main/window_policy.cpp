@@ -4,27 +4,47 @@
 
 namespace quorin {
 
+namespace {
+
+bool may_hand_off(const url::Url& target) {
+  return (target.scheme() == "https" || target.scheme() == "mailto") && target.username().empty() &&
+         target.password().empty();
+}
+
+}  // namespace
+
 void external_hand_off(const url::Url& target, platform::ExternalOpener& opener) {
-  if (target.scheme() != "https" && target.scheme() != "mailto") return;
-  if (!target.username().empty() || !target.password().empty()) return;
-  opener.open(target.href());
+  if (may_hand_off(target)) opener.open(target.href());
 }
 
-bool MainWindowPolicy::allow_navigation(std::string_view target) const {
-  const auto parsed = url::parse(target);
-  if (!parsed || !is_erp_url(*parsed)) {
-    if (parsed) external_hand_off(*parsed, opener_);
-    return false;
+void MainWindowPolicy::hand_off(const url::Url& target, bool user_gesture) {
+  if (!may_hand_off(target)) return;
+  if (!user_gesture) {
+    const auto now = clock_();
+    if (last_scripted_hand_off_ && now - *last_scripted_hand_off_ < scripted_hand_off_interval) return;
+    last_scripted_hand_off_ = now;
   }
-  if (is_whatsapp_path(parsed->pathname())) return true;
-  if (release_pane_) release_pane_();
-  return true;
+  external_hand_off(target, opener_);
 }
 
-NewWindowDecision MainWindowPolicy::new_window(std::string_view target) const {
+bool MainWindowPolicy::allow_navigation(std::string_view target, bool user_gesture) {
   const auto parsed = url::parse(target);
-  if (parsed && is_erp_url(*parsed)) return NewWindowDecision::open_unmanaged;
-  if (parsed) external_hand_off(*parsed, opener_);
+  if (parsed && is_erp_url(*parsed)) return true;
+  if (parsed) hand_off(*parsed, user_gesture);
+  return false;
+}
+
+void MainWindowPolicy::document_committed(std::string_view url) const {
+  // Any document but the WhatsApp page ends the pane, a non-ERP one (about:blank) included.
+  const auto parsed = url::parse(url);
+  if (parsed && is_erp_url(*parsed) && is_whatsapp_path(parsed->pathname())) return;
+  if (release_pane_) release_pane_();
+}
+
+NewWindowDecision MainWindowPolicy::new_window(std::string_view target, bool user_gesture) {
+  const auto parsed = url::parse(target);
+  if (parsed && is_erp_url(*parsed)) return NewWindowDecision::open_window;
+  if (parsed) hand_off(*parsed, user_gesture);
   return NewWindowDecision::deny;
 }
 

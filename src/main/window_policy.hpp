@@ -5,7 +5,9 @@
 #include "platform/web_view.hpp"
 #include "url/url.hpp"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace quorin {
@@ -15,26 +17,40 @@ namespace quorin {
 void external_hand_off(const url::Url& target, platform::ExternalOpener& opener);
 
 enum class NewWindowDecision {
-  open_unmanaged,  // a plain window of its own, with no bridge and no calls to native
+  open_window,  // a window of its own, related to its opener; it may call nothing native
   deny,
 };
 
 class MainWindowPolicy {
  public:
-  // `release_pane` runs on the UI thread whenever an ERP page other than "/whatsapp" starts to
-  // load; it must hand the actual work off and return at once.
-  MainWindowPolicy(platform::ExternalOpener& opener, std::function<void()> release_pane)
-      : opener_(opener), release_pane_(std::move(release_pane)) {}
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  // A new document in the top-level frame. True lets it load.
-  bool allow_navigation(std::string_view target) const;
-  NewWindowDecision new_window(std::string_view target) const;
+  // `release_pane` runs on the UI thread whenever the top-level document is replaced by one other
+  // than the ERP page "/whatsapp"; it must hand the actual work off and return at once.
+  MainWindowPolicy(platform::ExternalOpener& opener, std::function<void()> release_pane,
+                   Clock clock = std::chrono::steady_clock::now)
+      : opener_(opener), release_pane_(std::move(release_pane)), clock_(std::move(clock)) {}
+
+  // A new document asked for in the top-level frame. True lets it load; a refused one may be
+  // handed off (see hand_off).
+  bool allow_navigation(std::string_view target, bool user_gesture = false);
+  // A new document has replaced the top-level one: leaving "/whatsapp" releases the pane.
+  void document_committed(std::string_view url) const;
+  NewWindowDecision new_window(std::string_view target, bool user_gesture = false);
   // A download request; a finished download needs no decision.
   bool allow_download(std::string_view source) const;
 
+  // Without a user's gesture a page (or any of its frames, whose requests the shell cannot tell
+  // apart) gets at most one hand-off per this interval, so a script loop cannot flood the desktop.
+  static constexpr std::chrono::milliseconds scripted_hand_off_interval{500};
+
  private:
+  void hand_off(const url::Url& target, bool user_gesture);
+
   platform::ExternalOpener& opener_;
   std::function<void()> release_pane_;
+  Clock clock_;
+  std::optional<std::chrono::steady_clock::time_point> last_scripted_hand_off_;
 };
 
 }  // namespace quorin

@@ -80,11 +80,17 @@ struct ChildWebViewOptions {
   std::string start_url;
   std::filesystem::path profile_directory;  // persistent browser data, cookies included
   LogicalRect bounds;
-  // UI thread: true lets a navigation of the top-level document proceed.
+  // The serialised origin the top-level document may load from; other http(s) documents are
+  // stopped before their request leaves (redirect hops included).
+  std::string top_level_origin;
+  // UI thread: true lets a navigation of the top-level document proceed (asked for what the
+  // origin rule cannot see: other schemes, and again at the response).
   std::function<bool(const std::string& url)> navigation_filter;
   // UI thread: asked for every new window the page requests; true would allow it.
   std::function<bool(const std::string& url)> new_window_handler;
-  // UI thread: load progress of the top-level document.
+  // UI thread: load progress of the top-level document. `started` comes when a new document
+  // replaces the old one (a refused or failed navigation never starts), `finished` when it has
+  // loaded; both with the new document's URL.
   std::function<void(PageLoadEvent, const std::string& url)> page_load_handler;
   // UI thread: the view's web process has ended (crash, kill, memory limit).
   std::function<void(ProcessTermination)> process_terminated;

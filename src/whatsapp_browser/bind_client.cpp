@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace quorin::whatsapp_browser {
@@ -58,9 +60,27 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// The first of the desktop's proxies curl can use for `url`: "" for a direct connection (also
+// when the lookup fails, as GIO itself then connects directly), nothing when only unusable
+// kinds are offered.
+std::optional<std::string> proxy_for(platform::ProxyResolver* resolver, const std::string& url) {
+  if (!resolver) return std::string();
+  const auto proxies = resolver->proxies_for(url);
+  if (proxies.empty()) return std::string();
+  for (const auto& proxy : proxies) {
+    if (proxy == "direct://") return std::string();
+    for (const std::string_view scheme : {"http://", "https://", "socks4://", "socks4a://", "socks5://", "socks5h://"}) {
+      if (proxy.starts_with(scheme)) return proxy;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 struct BindClient::Impl {
+  std::string url;
+  std::shared_ptr<platform::ProxyResolver> proxies;
   HeaderList headers;
   std::mutex template_mutex;
   // Carries every fixed setting; each request runs on its own duplicate, so requests may run
@@ -83,6 +103,8 @@ std::variant<std::unique_ptr<BindClient>, std::string> BindClient::create(Option
 
   CURL* h = impl->prototype.get();
   const std::string url = options.origin + std::string(bind_endpoint_path);
+  impl->url = url;
+  impl->proxies = std::move(options.proxies);
   CURLcode code = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
     if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
@@ -96,7 +118,7 @@ std::variant<std::unique_ptr<BindClient>, std::string> BindClient::create(Option
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  // Nothing from the environment: no proxy variables, no ~/.netrc.
+  // Nothing from the environment: no proxy variables (the proxy is set per request), no ~/.netrc.
   set(CURLOPT_PROXY, "");
   set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
   // Worker threads must not receive signals from name resolution time-outs.
@@ -115,10 +137,16 @@ BindResponse BindClient::post(const std::string& json_body) {
     handle.reset(curl_easy_duphandle(impl_->prototype.get()));
   }
   if (!handle) return {};
+  // A proxy only of kinds curl cannot speak: no way out, as for a failed connection.
+  const auto proxy = proxy_for(impl_->proxies.get(), impl_->url);
+  if (!proxy) return {};
 
   Transfer transfer;
   transfer.handle = handle.get();
   CURL* h = handle.get();
+  // The tunnel ends at the ERP server: TLS and its verification are end to end as without one.
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
+  if (!proxy->empty()) curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(json_body.size()));
   curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, json_body.c_str());
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);

@@ -1,5 +1,7 @@
 #pragma once
 // The HTTP side of the bind exchange: one POST of a JSON body to the ERP server's bind endpoint.
+#include "platform/proxy_resolver.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -36,7 +38,9 @@ class BindTransport {
 };
 
 // libcurl client: TLS with peer and host verification, total time-out bind_timeout, redirects
-// not followed, no cookie engine, no proxy or netrc taken from the environment, https only.
+// not followed, no cookie engine, https only. The proxy is the desktop's, as the web views use
+// it, looked up for the bind URL on each request; curl reads no proxy or netrc of its own from
+// the environment.
 class BindClient final : public BindTransport {
  public:
   struct Options {
@@ -44,6 +48,8 @@ class BindClient final : public BindTransport {
     std::string origin;
     // Tests only: trust this CA bundle instead of the system's. Production leaves it empty.
     std::filesystem::path ca_file;
+    // Null: always direct.
+    std::shared_ptr<platform::ProxyResolver> proxies;
   };
 
   // Fails with a description when libcurl cannot be initialised or refuses a setting.

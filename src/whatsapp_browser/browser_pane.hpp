@@ -65,7 +65,8 @@ class BrowserPane {
  public:
   // The production pane: a bind client for the build's ERP origin trusting the system CAs, on
   // the steady clock. Fails when the HTTP client cannot be built.
-  static std::variant<std::shared_ptr<BrowserPane>, std::string> create();
+  // The bind client takes the desktop's proxy from `proxies` (null: direct).
+  static std::variant<std::shared_ptr<BrowserPane>, std::string> create(std::shared_ptr<platform::ProxyResolver> proxies);
   // For tests: any transport and clock.
   BrowserPane(std::unique_ptr<BindTransport> client, std::shared_ptr<PaneClock> clock);
 

@@ -8,8 +8,10 @@
 
 namespace quorin::whatsapp_browser {
 
-std::variant<std::shared_ptr<BrowserPane>, std::string> BrowserPane::create() {
-  auto client = BindClient::create({.origin = std::string(build::erp_origin), .ca_file = {}});
+std::variant<std::shared_ptr<BrowserPane>, std::string> BrowserPane::create(
+    std::shared_ptr<platform::ProxyResolver> proxies) {
+  auto client =
+      BindClient::create({.origin = std::string(build::erp_origin), .ca_file = {}, .proxies = std::move(proxies)});
   if (auto* error = std::get_if<std::string>(&client)) return std::move(*error);
   return std::make_shared<BrowserPane>(std::move(std::get<std::unique_ptr<BindClient>>(client)),
                                        std::make_shared<SteadyPaneClock>());

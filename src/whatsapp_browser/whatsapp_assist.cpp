@@ -191,10 +191,77 @@ std::string assist_script_call(std::string_view function_expression, const json&
   return call;
 }
 
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `at` (the backslash), or -1.
+int escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_digit(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JSON.stringify writes a lone surrogate as an escape ("\ud83d" when a text was cut inside an
+// emoji); JSON allows it, the page's JSON.parse reads it, but the validator refuses it. A copy
+// for validation only, with each lone-surrogate escape replaced by "\ufffd" of the same length,
+// or nothing when the text holds none. Escapes are recognised only inside strings.
+std::optional<std::string> without_lone_surrogates(std::string_view text) {
+  std::optional<std::string> copy;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    const int unit = escaped_unit(text, i);
+    if (unit < 0) {
+      ++i;  // a two-character escape
+      continue;
+    }
+    if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, i + 6))) {
+      i += 11;  // a well-formed pair
+      continue;
+    }
+    if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+      if (!copy) copy.emplace(text);
+      copy->replace(i + 2, 4, "fffd");
+    }
+    i += 5;
+  }
+  return copy;
+}
+
+}  // namespace
+
 ResultInspection inspect_assist_result(std::string_view text) {
   simdjson::dom::parser parser;
   simdjson::dom::element document;
-  if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS) return {};
+  // The common case costs one pass; only a text the validator refuses is looked at again.
+  std::optional<std::string> patched;
+  if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS) {
+    patched = without_lone_surrogates(text);
+    if (!patched || parser.parse(patched->data(), patched->size(), true).get(document) != simdjson::SUCCESS) return {};
+  }
   bool restore = false;
   if (document.is_object()) {
     bool flag = false;

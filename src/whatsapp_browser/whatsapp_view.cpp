@@ -1,6 +1,7 @@
 #include "whatsapp_browser/whatsapp_view.hpp"
 
 #include "commands/erp_url.hpp"
+#include "quorin/build_config.hpp"
 #include "whatsapp_browser/cutout_region.hpp"
 #include "whatsapp_browser/load_relay.hpp"
 #include "whatsapp_browser/one_slot.hpp"
@@ -97,6 +98,7 @@ asio::awaitable<Created> create_view(const ViewDependencies& deps, const std::st
   options.parent_label = std::string(main_window_label);
   options.start_url = std::move(start_url);
   options.bounds = pane;
+  options.top_level_origin = std::string(build::whatsapp_origin);
   options.navigation_filter = [](const std::string& url) { return is_whatsapp_web_url(url); };
   options.new_window_handler = [](const std::string&) { return false; };
   options.page_load_handler = make_load_relay(main_view, deps.pane->loaded);

@@ -37,16 +37,13 @@ test('only the main window\'s top-level ERP page reaches the commands', { timeou
   assert.deepEqual(whatsapp.list, failure(refused('saved_logins')));
   reached('whatsapp_assist', whatsapp.assist);
 
-  // The other host's frame loads as in a browser, sees none of the globals, and its messages
-  // to the handler are refused even for commands the ERP page may call.
+  // The other host's frame loads as in a browser and sees none of the globals; there is no
+  // message handler to post to either: calls exist only as the top frame's call function.
   const [other] = named(run, 'other-frame');
   assert.ok(other, 'the cross-origin frame did not load');
   assert.deepEqual(other.seen, { ipc: 'undefined', version: 'undefined', whatsapp: 'undefined', topFrame: false,
-                                 handlerVisible: true });
-  for (const command of ['saved_logins', 'whatsapp_view', 'whatsapp_bind']) {
-    assert.equal(other.results[command].ok, false);
-    assert.equal(other.results[command].error, `Error: ${refused(command)}`);
-  }
+                                 handlerVisible: false });
+  assert.deepEqual(other.results, {});
   assert.equal(named(run, 'other-frame').length, 2);
   assert.equal(named(run, 'srcdoc-frame').length, 1);
   assert.equal(named(run, 'data-frame').length, 1);

@@ -27,8 +27,10 @@ test('child views: placement, cut-out, filter, evaluation and close', { timeout:
   assert.notEqual(one('pixel-hole-closed'), 'srgb(255,0,0)');
   assert.deepEqual(named(run, 'erp-click').map(({ x, y }) => [x, y]), [[200, 220]]);
   assert.deepEqual(named(run, 'whatsapp-click').map(({ x, y }) => [x, y]), [[400, 300]]);
-  // The filter is asked for top-level navigations only, and a refusal keeps the page.
-  assert.ok(seen.filter.includes('https://other.example/elsewhere'));
+  // Off-origin http(s) never reaches the filter (stopped before its request); other schemes do,
+  // and a refusal keeps the page.
+  assert.ok(!(seen.filter || []).includes('https://other.example/elsewhere'), JSON.stringify(seen.filter));
+  assert.ok((seen.filter || []).includes('mailto:someone@other.example'), JSON.stringify(seen.filter));
   assert.equal(one('url-after-refusal'), 'https://web.whatsapp.com/');
   assert.equal(one('device-bounds-after'), '300x200');
   assert.equal(one('found-after-close'), 'no');

@@ -22,7 +22,7 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
 
   // Every refused address leaves the document in place.
   const stayed = named(run, 'stayed');
-  assert.equal(stayed.length, 11);
+  assert.equal(stayed.length, 10);
   for (const s of stayed) assert.ok(s.same && s.path === '/WhatsApp', `left the page for ${s.target}`);
   assert.equal(named(run, 'data-loaded').length, 0);
 
@@ -33,6 +33,12 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
     'https://erp.quorin.example:8443/',
     'https://other.example/page',  // the redirect's target
   ]);
+
+  // Refused documents are stopped before their request leaves: the other host heard nothing,
+  // not even the redirect's target; the ERP server only what was let through.
+  assert.deepEqual(run.requests.filter((r) => r.host !== 'erp.quorin.example' && r.host !== 'web.whatsapp.com'), []);
+  assert.deepEqual(run.requests.filter((r) => r.host === 'erp.quorin.example').map((r) => r.url),
+                   ['/', '/whatsapp/', '/whatsapp/', '/whatsapp//?q=1', '/WhatsApp', '/redirect-other', '/finish']);
 
   // A blob: document made by the ERP page is an ERP page.
   const [blob] = named(run, 'blob-loaded');

@@ -84,6 +84,9 @@ describe('the WhatsApp view driven by the ERP page', { timeout: 240_000 }, () =>
     assert.equal(one('whatsapp-link').location, 'https://web.whatsapp.com/');
     // Not in the view, not in a window of its own, not handed to the desktop.
     assert.deepEqual(named(run, 'other-page-loaded'), []);
+    // Stopped before the request left, and the ERP page heard of no load.
+    assert.deepEqual(run.requests.filter((r) => r.host === 'other.example'), []);
+    assert.deepEqual(refusals.refusalEvents, []);
     assert.deepEqual(run.handoffs, []);
     const topLevels = run.windows.split('\n').filter((l) => /WM_CLASS\(STRING\) = "quorin"/.test(l));
     assert.equal(topLevels.length, 1, run.windows);

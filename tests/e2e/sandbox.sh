@@ -5,14 +5,16 @@
 #
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
-#              [--home-from DIR]
+#              [--home-from DIR] [--proxy-only]
 #
-# Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
-# default handler), windows.txt (the X windows, their names and icons at the end),
-# notifications.jsonl (the desktop notifications shown), quorin.log, quorin.rc, server.log,
-# started-at (the launch's wall-clock time) and home/ (the fresh HOME). The run ends when a page
-# reports "done" (or DIR/done appears), when the program exits, or after the time-out; with
-# --screenshot it ends once the picture is taken.
+# Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
+# fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
+# windows, their names and icons at the end), notifications.jsonl (the desktop notifications
+# shown), quorin.log, quorin.rc, server.log, started-at (the launch's wall-clock time) and home/
+# (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
+# environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
+# tunnels it made. The run ends when a page reports "done" (or DIR/done appears), when the program
+# exits, or after the time-out; with --screenshot it ends once the picture is taken.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +31,7 @@ if [[ ${1:-} != --inside ]]; then
 fi
 shift
 
-binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from=
+binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from= proxy_only=0
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -41,14 +43,16 @@ while (($#)); do
     --tour) tour=1; shift ;;
     --user-display) user_display=1; shift ;;
     --home-from) home_from=$(realpath "$2"); shift 2 ;;
+    --proxy-only) proxy_only=1; shift ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 [[ -x $binary && -n $work ]] || { echo "usage: sandbox.sh --binary FILE --work DIR [...]" >&2; exit 2; }
 
 log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
-rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
-  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/started-at" "$work/notifications.jsonl"
+rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" "$work/requests.jsonl" \
+  "$work/proxy.jsonl" "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/started-at" \
+  "$work/notifications.jsonl"
 mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
 # Files the run should find in its fresh HOME (a hand-edited data file, say).
 [[ -n $home_from ]] && cp -a "$home_from/." "$work/home/"
@@ -62,7 +66,12 @@ ip link set lo up
 ip addr add 127.0.0.2/8 dev lo
 
 hosts=(erp.quorin.example web.whatsapp.com other.example)
-printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
+if ((proxy_only)); then
+  # Nothing listens there: a direct connection is refused at once.
+  printf '127.0.0.1 localhost\n127.0.0.3 %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
+else
+  printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
+fi
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
 mount --bind "$work/etc/hosts" /etc/hosts
 [[ -e /etc/resolv.conf ]] && mount --bind "$work/etc/resolv.conf" "$(realpath /etc/resolv.conf)"
@@ -100,6 +109,13 @@ server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$w
 node "$root/tools/fake-erp/server.mjs" "${server_args[@]}" >"$work/server.log" 2>&1 &
 for _ in $(seq 600); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
 grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
+
+if ((proxy_only)); then
+  : >"$work/proxy.jsonl"
+  node "$root/tools/fake-erp/connect-proxy.mjs" --log "$work/proxy.jsonl" >"$work/proxy.log" 2>&1 &
+  for _ in $(seq 600); do grep -q '^listening' "$work/proxy.log" && break; sleep 0.1; done
+  export https_proxy=http://127.0.0.1:3128 HTTPS_PROXY=http://127.0.0.1:3128
+fi
 
 if ((!user_display)); then
   # Xvfb compiles its keymap to /var/lib/xkb/server-<display>.xkm: sandboxes running side by side

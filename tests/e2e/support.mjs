@@ -28,7 +28,8 @@ const lines = (text) => text.split('\n').filter(Boolean);
 export const probe = process.env.QUORIN_SHELL_PROBE;
 
 // `home`: a directory whose files are copied into the run's fresh HOME before the program starts.
-export async function runScenario(name, { timeout = 60, program = binary, home } = {}) {
+// `proxyOnly`: the hosts are reachable only through the desktop's proxy (sandbox.sh --proxy-only).
+export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
@@ -36,6 +37,7 @@ export async function runScenario(name, { timeout = 60, program = binary, home }
   const scenario = join(here, 'scenarios', `${name}.js`);
   if (existsSync(scenario)) args.push('--scenario', scenario);
   if (home) args.push('--home-from', home);
+  if (proxyOnly) args.push('--proxy-only');
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
     running.add(child);
@@ -56,6 +58,9 @@ export async function runScenario(name, { timeout = 60, program = binary, home }
     work,
     seconds: (Date.now() - started) / 1000,
     reports: lines(read(join(work, 'reports.jsonl'))).map((l) => JSON.parse(l)),
+    // Every request the fake servers received: {host, method, url, body?}.
+    requests: lines(read(join(work, 'requests.jsonl'))).map((l) => JSON.parse(l)),
+    proxied: lines(read(join(work, 'proxy.jsonl'))).map((l) => JSON.parse(l)),
     handoffs: lines(read(join(work, 'handoffs.txt'))),
     windows: read(join(work, 'windows.txt')),
     log: read(join(work, 'quorin.log')),

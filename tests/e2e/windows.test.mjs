@@ -8,12 +8,17 @@ test('new windows and downloads follow the policy', { timeout: 180_000 }, async 
   const run = await runScenario('windows');
   assert.ok(named(run, 'done').length, `scenario did not finish: ${JSON.stringify(run.reports)}\n${run.log}`);
 
-  // Opened afresh, not as a related view, so window.open() gives the page no handle.
-  assert.equal(named(run, 'open-erp')[0].returned, false);
-  // The ERP popup is a plain window: no bridge, no way to call native code.
-  assert.deepEqual(named(run, 'popup').map(({ ipc, version, handler }) => ({ ipc, version, handler })),
-                   [{ ipc: 'undefined', version: 'undefined', handler: false }]);
+  // A related window: window.open() gives the page its handle.
+  assert.equal(named(run, 'open-erp')[0].returned, true);
+  // It shares the opener's scripts, yet its calls are refused like any window but "main".
+  const refused = (command) => ({ ok: false, type: 'string', error: `Command ${command} not allowed by ACL` });
+  assert.deepEqual(named(run, 'popup').map(({ path, opener, ipc, handler, call, bridge }) => ({ path, opener, ipc, handler, call, bridge })), [
+    { path: '/popup', opener: true, ipc: 'object', handler: false, call: refused('whatsapp_view'), bridge: refused('whatsapp_view') },
+    { path: '/popup-post', opener: false, ipc: 'object', handler: false, call: refused('whatsapp_view'), bridge: refused('whatsapp_view') },
+  ]);
   assert.match(run.windows, /"Quorin ERP \/popup"/);
+  const posted = run.requests.filter((r) => r.url === '/popup-post');
+  assert.deepEqual(posted.map(({ method, body }) => ({ method, body })), [{ method: 'POST', body: 'order=SO-2024-0815&format=pdf' }]);
   assert.equal(named(run, 'open-blank')[0].returned, false);
   assert.equal(named(run, 'open-other')[0].returned, false);
   assert.deepEqual(run.handoffs, ['https://other.example/opened', 'https://other.example/blank-target',

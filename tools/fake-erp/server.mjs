@@ -4,8 +4,11 @@
 // --tour makes the demo's home page move on to its WhatsApp page by itself.
 // ERP pages include /__scenario.js (the scenario file, or nothing); pages report results with
 // POST /__report {name, ...}: each report is appended as one JSON line to DIR/reports.jsonl, and
-// the report named "done" also creates DIR/done, which ends the sandbox.
+// the report named "done" also creates DIR/done, which ends the sandbox. Every request that
+// arrives is logged as one JSON line to DIR/requests.jsonl ({host, method, url, body}), so tests
+// can tell which hosts received what (the report and command routes left out).
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import https from 'node:https';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -38,6 +41,26 @@ if (existsSync(new URL('./bind-endpoint.mjs', import.meta.url))) {
 
 const scenario = values.scenario ? readFileSync(values.scenario, 'utf8') : '';
 const reports = join(values.work, 'reports.jsonl');
+const requests = join(values.work, 'requests.jsonl');
+const quiet = new Set(['/__report', '/__harness.js', '/__scenario.js', '/__x11', '/__e2e/command', '/__e2e/commands']);
+
+// Logs the request once its body has arrived, without taking the body from the handler.
+function logRequest(req, host, path) {
+  if (quiet.has(path)) return;
+  const entry = { host, method: req.method, url: req.url, at: Date.now() };
+  if (req.method === 'GET' || req.method === 'HEAD') {
+    appendFileSync(requests, JSON.stringify(entry) + '\n');
+    return;
+  }
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', () => {
+    // Bind tickets are credentials: only their size is kept.
+    if (chunks.length && path === bindPath) entry.bodyBytes = Buffer.concat(chunks).length;
+    else if (chunks.length) entry.body = Buffer.concat(chunks).toString('utf8');
+    appendFileSync(requests, JSON.stringify(entry) + '\n');
+  });
+}
 
 function record(req, res) {
   let body = '';
@@ -59,9 +82,10 @@ function record(req, res) {
   });
 }
 
-const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, (req, res) => {
+function handle(req, res) {
   const host = (req.headers.host || '').replace(/:443$/, '');
   const path = new URL(req.url, 'https://' + (host || erpHost)).pathname;
+  logRequest(req, host, path);
   // What the pages reported so far, for a scenario that waits for a report of another page.
   if (path === '/__reports' && req.method === 'GET') {
     res.writeHead(200, { 'Content-Type': 'application/x-ndjson', 'Cache-Control': 'no-store' });
@@ -91,8 +115,17 @@ const server = https.createServer({ cert: readFileSync(values.cert), key: readFi
   if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour, work: values.work });
   res.writeHead(421, { 'Content-Type': 'text/plain' });
   res.end('unknown host');
-});
+}
 
+const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, handle);
+// Plain http on port 80 as well, so a request in clear text that should never leave would be seen.
+const clear = http.createServer((req, res) => {
+  logRequest(req, (req.headers.host || '').replace(/:80$/, ''), new URL(req.url, 'http://x').pathname);
+  res.writeHead(200, { 'Content-Type': 'text/plain' });
+  res.end('clear text');
+});
+clear.on('error', () => {});  // no port 80 outside the sandbox: https alone
+clear.listen(80, values.host);
 server.listen(Number(values.port), values.host, () => {
   console.log(`listening ${server.address().port}`);
 });

@@ -264,5 +264,8 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
            { scenario: false, demoScript: true, tour }));
   }
   // Under a scenario every path is a page, so navigations to any ERP address can be observed.
-  return send(res, 200, 'text/html; charset=utf-8', page('Quorin ERP ' + path, nav + (known || `<main>${path}</main>`)));
+  // With "bfcache" in the query the page may be kept in the back/forward cache.
+  const cacheable = /(?:^|[?&])bfcache(?:&|=|$)/.test(new URL(req.url, erpOrigin).search.slice(1));
+  return send(res, 200, 'text/html; charset=utf-8', page('Quorin ERP ' + path, nav + (known || `<main>${path}</main>`)),
+              cacheable ? { 'Cache-Control': 'private, max-age=600' } : {});
 }

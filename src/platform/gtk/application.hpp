@@ -18,8 +18,8 @@ struct PageCall {
   std::string command;
   std::optional<std::string> args_json;  // JSON text; absent when the page passed no argument
   bool bytes_payload = false;            // the page passed an ArrayBuffer or a typed array
-  // The calling web view; null when the message did not come from the shell's own call function
-  // in the top-level document (a sub-frame posting to the handler directly).
+  // The calling web view: the view whose page sent the call; null for views that may call
+  // nothing (pop-ups).
   std::shared_ptr<WebView> caller;
 };
 
@@ -33,13 +33,20 @@ struct MainWindowSettings {
   int width = 0, height = 0;
   int min_width = 0, min_height = 0;
   std::filesystem::path browser_data_directory;  // persistent cookies and storage of the view
-  // Only top-level documents of this origin get the call function.
+  // Only top-level documents of this origin get the call function, and the top frame loads
+  // documents of this origin only.
   std::string page_origin;
   std::vector<std::string> init_scripts;  // top-level frame only, at document start, in order
-  // UI thread. Navigation of the top-level document: true lets it load.
-  std::function<bool(const std::string& url)> navigation_hook;
-  // UI thread. A requested new window: true opens it as a plain window of its own.
-  std::function<bool(const std::string& url)> new_window_hook;
+  // UI thread. Navigation of the top-level document: true lets it load. Off-origin http(s)
+  // documents never get this far: they are blocked before their request leaves and then reported
+  // here, with whether a user's gesture started them, so the hook can hand them off.
+  std::function<bool(const std::string& url, bool user_gesture)> navigation_hook;
+  // UI thread. A new document of the top-level frame has replaced the old one (a back/forward
+  // restore included); not called for downloads, blocked or failed loads, or same-document changes.
+  std::function<void(const std::string& url)> committed_hook;
+  // UI thread. A requested new window: true opens it in a window of its own, related to its
+  // opener (window.open() gets it); its pages call as no window and are refused.
+  std::function<bool(const std::string& url, bool user_gesture)> new_window_hook;
   // UI thread. A requested download: true lets it proceed.
   std::function<bool(const std::string& url)> download_hook;
   std::function<void(PageCall, PageReply)> call_handler;

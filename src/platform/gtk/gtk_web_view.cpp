@@ -1,6 +1,7 @@
 // A web view's requests, each queued to the UI thread, and the placing of child views in the overlay.
 #include "platform/gtk/gtk_web_view.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/cutout_view.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 
@@ -9,8 +10,15 @@
 
 namespace quorin::platform::gtk {
 
+// A request made on the UI thread (a placement callback, a load handler) takes effect there and
+// then: queued, it would run after requests issued later from other threads, and a "show" from a
+// placement callback could land after the "hide" that followed it.
 template <class F>
 void GtkWebView::on_ui(F f) {
+  if (on_ui_thread()) {
+    if (view_) f(*this);
+    return;
+  }
   shell_.run_on_ui([self = shared_from_this(), f = std::move(f)]() mutable {
     if (self->view_) f(*self);
   });
@@ -82,7 +90,7 @@ void GtkWebView::close() {
 
 void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
   auto self = shared_from_this();
-  shell_.run_on_ui([self, script = std::move(script), done = std::move(done)]() mutable {
+  auto run = [self, script = std::move(script), done = std::move(done)]() mutable {
     if (!self->view_) {
       if (done) done(std::nullopt);
       return;
@@ -103,10 +111,15 @@ void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
             g_object_unref(value);
           }
           g_clear_error(&error);
-          if (*callback) (*callback)(std::move(text));
+          if (*callback) barrier("evaluate callback", [&] { (*callback)(std::move(text)); });
         },
         pending);
-  });
+  };
+  if (on_ui_thread()) {
+    run();
+  } else {
+    shell_.run_on_ui(std::move(run));
+  }
 }
 
 double GtkWebView::scale_factor() const {

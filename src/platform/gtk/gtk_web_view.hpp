@@ -24,17 +24,30 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
         overlay_(Ref<GtkOverlay>::add(overlay)), child_(child) {}
 
   std::string label() const override { return label_; }
+  // The committed document's URL: a load in progress changes WebKit's address at once, but the
+  // document that runs (and calls) stays the old one until the new one commits.
   std::optional<std::string> current_url() const override {
     std::lock_guard lock(url_mutex_);
     return url_;
   }
-  void set_current_url(const char* uri) {
+  // UI thread, from the view's signals.
+  void load_started() {
     std::lock_guard lock(url_mutex_);
-    if (uri && *uri) {
-      url_ = uri;
-    } else {
-      url_.reset();
-    }
+    provisional_ = true;
+  }
+  void load_committed(const char* uri) {
+    std::lock_guard lock(url_mutex_);
+    provisional_ = false;
+    set_url(uri);
+  }
+  void load_ended() {
+    std::lock_guard lock(url_mutex_);
+    provisional_ = false;
+  }
+  // A new address outside a load is a same-document change (history.pushState, a fragment).
+  void address_changed(const char* uri) {
+    std::lock_guard lock(url_mutex_);
+    if (!provisional_) set_url(uri);
   }
 
   void set_bounds(LogicalRect bounds) override;
@@ -62,8 +75,17 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
   Ref<WebKitWebView> view_;   // UI thread; empty once closed
   Ref<GtkOverlay> overlay_;   // the main view's overlay that child views sit in
   const bool child_;
+  void set_url(const char* uri) {
+    if (uri && *uri) {
+      url_ = uri;
+    } else {
+      url_.reset();
+    }
+  }
+
   mutable std::mutex url_mutex_;
   std::optional<std::string> url_;
+  bool provisional_ = false;
 };
 
 // UI thread: makes `overlay` place each child view exactly at the bounds applied to it.

@@ -1,6 +1,8 @@
 // The main window: builds the window, its overlay and the main view, and wires the view's hooks.
 #include "platform/gtk/main_window.hpp"
 
+#include "platform/gtk/barrier.hpp"
+#include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
@@ -16,7 +18,42 @@ namespace quorin::platform::gtk {
 namespace {
 
 void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-  static_cast<GtkWebView*>(data)->set_current_url(webkit_web_view_get_uri(view));
+  barrier("address change", [&] { static_cast<MainWindow*>(data)->view->address_changed(webkit_web_view_get_uri(view)); });
+}
+
+// Every new document of the top frame passes COMMITTED, back/forward-cache restores included;
+// a download, a blocked or failed load and same-document changes never do.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<MainWindow*>(data);
+  barrier("load progress", [&] {
+    if (event == WEBKIT_LOAD_STARTED) w->view->load_started();
+    if (event == WEBKIT_LOAD_FINISHED) w->view->load_ended();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    w->view->load_committed(uri);
+    if (w->settings.committed_hook) w->settings.committed_hook(uri ? uri : "");
+  });
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  barrier("load failure", [&] { static_cast<MainWindow*>(data)->view->load_ended(); });
+  return FALSE;  // the navigation policy's handler decides what is shown
+}
+
+// UI thread: builds the top-level filter before the view loads anything, running the loop until
+// it is in place.
+bool filter_top_level(MainWindow& w) {
+  struct State {
+    bool done = false, ok = false;
+  };
+  auto state = std::make_shared<State>();
+  add_top_level_filter(w.content.get(), w.settings.browser_data_directory / "content-filters", w.settings.page_origin,
+                       [state](bool ok) {
+                         state->ok = ok;
+                         state->done = true;
+                       });
+  while (!state->done) g_main_context_iteration(nullptr, TRUE);
+  return state->ok;
 }
 
 // The page is gone with its process; what to load instead is the hook's decision. Loaded from the
@@ -24,10 +61,12 @@ void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
 void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* w = static_cast<MainWindow*>(data);
   if (!w->settings.process_terminated_hook) return;
-  const auto again = w->settings.process_terminated_hook(termination_reason(reason), w->view->current_url());
-  if (!again) return;
-  w->shell->run_on_ui([view = w->view, url = *again] {
-    if (view->view()) webkit_web_view_load_uri(view->view(), url.c_str());
+  barrier("process termination", [&] {
+    const auto again = w->settings.process_terminated_hook(termination_reason(reason), w->view->current_url());
+    if (!again) return;
+    w->shell->run_on_ui([view = w->view, url = *again] {
+      if (view->view()) webkit_web_view_load_uri(view->view(), url.c_str());
+    });
   });
 }
 
@@ -37,21 +76,19 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
                                                                        MainWindowSettings settings) {
   auto w = std::make_unique<MainWindow>();
   w->shell = &shell;
-  w->token = random_token();
   w->settings = std::move(settings);
   const auto& s = w->settings;
 
   w->session = persistent_session(s.browser_data_directory);
+  if (auto error = load_page_call_extension(s.page_origin)) return std::move(*error);
   w->content = Ref<WebKitUserContentManager>(webkit_user_content_manager_new());
-  std::vector<std::string> scripts{call_function_script(w->token, s.page_origin)};
-  scripts.insert(scripts.end(), s.init_scripts.begin(), s.init_scripts.end());
-  for (const auto& source : scripts) {
+  for (const auto& source : s.init_scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(w->content.get(), script);
     webkit_user_script_unref(script);
   }
-  receive_page_calls(w->content.get(), w.get());
+  if (!filter_top_level(*w)) return std::string("the navigation filter could not be built");
 
   auto* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", w->session.get(),
                                            "user-content-manager", w->content.get(), nullptr));
@@ -71,9 +108,12 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   gtk_window_set_child(GTK_WINDOW(window), overlay);
 
   w->view = std::make_shared<GtkWebView>(shell, s.label, WEBKIT_WEB_VIEW(web_view), GTK_OVERLAY(overlay), false);
+  receive_page_calls(WEBKIT_WEB_VIEW(web_view), w.get(), w->view);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), w.get());
+  g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), w.get());
   connect_main_navigation_policy(WEBKIT_WEB_VIEW(web_view), w.get());
   connect_main_popups(WEBKIT_WEB_VIEW(web_view), w.get());
-  g_signal_connect(web_view, "notify::uri", G_CALLBACK(on_uri_changed), w->view.get());
+  g_signal_connect(web_view, "notify::uri", G_CALLBACK(on_uri_changed), w.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_process_terminated), w.get());
   connect_main_downloads(w->session.get(), w.get());
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

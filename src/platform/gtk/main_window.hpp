@@ -18,10 +18,12 @@ namespace quorin::platform::gtk {
 struct MainWindow {
   GtkShell* shell = nullptr;
   MainWindowSettings settings;
-  std::string token;
   std::shared_ptr<GtkWebView> view;
   Ref<WebKitNetworkSession> session;
   Ref<WebKitUserContentManager> content;
+  // The latest navigation asked for, so a load blocked later is known to come from a gesture.
+  std::string last_navigation;
+  bool last_navigation_gesture = false;
 };
 
 // UI thread: opens the window and starts loading its start page; an error text on failure. The

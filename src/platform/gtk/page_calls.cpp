@@ -1,147 +1,123 @@
-// Calls from pages: the call function script, and the message handler that receives and answers calls.
+// Calls from pages: loading the web-process extension that defines the call function, and the
+// view's handler that receives each call and sends back its answer.
 #include "platform/gtk/page_calls.hpp"
 
+#include "platform/gtk/barrier.hpp"
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_window.hpp"
 
+#include <filesystem>
 #include <memory>
-#include <random>
+#include <system_error>
 #include <utility>
 
 namespace quorin::platform::gtk {
 
-std::string random_token() {
-  std::random_device device;
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 32; ++i) token += hex[device() & 0xf];
-  return token;
-}
-
 namespace {
 
-std::string js_string(const std::string& text) {
-  // Only ever called with hex tokens and serialised origins, which need no escaping beyond quotes.
-  return "\"" + text + "\"";
-}
+constexpr char call_message[] = "quorin-call";
+constexpr char module_name[] = "libquorin-web-process.so";
 
-}  // namespace
-
-// The page's call function, for the main window's top-level documents on the page origin. The
-// handler object is visible to every frame, so each message carries a per-process token that only
-// this closure knows; a sub-frame posting to the handler directly is answered as a refused call.
-std::string call_function_script(const std::string& token, const std::string& origin) {
-  return "((token, origin) => {\n"
-         "  'use strict';\n"
-         "  if (window.top !== window || location.origin !== origin) return;\n"
-         "  const handlers = window.webkit && window.webkit.messageHandlers;\n"
-         "  const handler = handlers && handlers.quorinIpc;\n"
-         "  if (!handler) return;\n"
-         "  const post = handler.postMessage, apply = Reflect.apply, stringify = JSON.stringify;\n"
-         "  const then = Promise.prototype.then, rejected = Promise.reject.bind(Promise);\n"
-         "  const isView = ArrayBuffer.isView, Bytes = ArrayBuffer, text = String, Failure = Error;\n"
-         // WebKit rejects with an Error carrying the message; the page gets the message itself.
-         "  const unwrap = (e) => { throw (e instanceof Failure ? e.message : e); };\n"
-         "  const invoke = (command, args) => {\n"
-         "    let message;\n"
-         "    try {\n"
-         "      const bytes = args instanceof Bytes || isView(args);\n"
-         "      const json = bytes || args === undefined ? null : stringify(args);\n"
-         "      message = { token, command: text(command), args: json === undefined ? null : json, bytes };\n"
-         "    } catch (e) {\n"
-         "      return rejected(text(e && e.message !== undefined ? e.message : e));\n"
-         "    }\n"
-         "    return apply(then, apply(post, handler, [message]), [undefined, unwrap]);\n"
-         "  };\n"
-         "  Object.defineProperty(window, '__QUORIN_IPC__', {\n"
-         "    value: Object.freeze({ invoke }), writable: false, enumerable: false, configurable: false });\n"
-         "})(" +
-         js_string(token) + ", " + js_string(origin) + ");";
-}
-
-namespace {
-
-void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const std::string& text) {
-  if (ok) {
-    Ref<JSCValue> value(jsc_value_new_from_json(context, text.c_str()));
-    if (!value) value = Ref<JSCValue>(jsc_value_new_null(context));
-    webkit_script_message_reply_return_value(reply, value.get());
-  } else {
-    webkit_script_message_reply_return_error_message(reply, text.c_str());
+// Where the module lives: beside the executable in the build tree, under the library directory
+// once installed.
+std::optional<std::filesystem::path> extension_directory() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  const auto bin = executable.parent_path();
+  for (const auto& candidate : {bin / "web-process", bin / QUORIN_WEB_PROCESS_DIR_FROM_BIN}) {
+    if (std::filesystem::is_regular_file(candidate / module_name, error)) return candidate.lexically_normal();
   }
+  return std::nullopt;
 }
 
-std::string string_member(JSCValue* object, const char* name) {
-  Ref<JSCValue> member(jsc_value_object_get_property(object, name));
-  if (!member || !jsc_value_is_string(member.get())) return {};
-  GChars text(jsc_value_to_string(member.get()));
-  return text ? text.get() : "";
+// Answers fit a message only as UTF-8.
+std::string utf8(std::string text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  GChars valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return valid.get();
 }
 
-gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                          gpointer data) {
-  auto* w = static_cast<MainWindow*>(data);
+struct Receiver {
+  MainWindow* window;
+  std::shared_ptr<GtkWebView> caller;
+};
+
+gboolean call_received(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), call_message) != 0) return FALSE;
+  auto* receiver = static_cast<Receiver*>(data);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
   PageCall call;
-  bool genuine = false;
-  if (jsc_value_is_object(message)) {
-    call.command = string_member(message, "command");
-    genuine = string_member(message, "token") == w->token;
-    Ref<JSCValue> bytes(jsc_value_object_get_property(message, "bytes"));
-    call.bytes_payload = bytes && jsc_value_is_boolean(bytes.get()) && jsc_value_to_boolean(bytes.get());
-    Ref<JSCValue> args(jsc_value_object_get_property(message, "args"));
-    if (args && jsc_value_is_string(args.get())) {
-      GChars text(jsc_value_to_string(args.get()));
-      if (text) call.args_json = std::string(text.get());
-    }
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smsb)"))) {
+    const char* command = nullptr;
+    const char* args = nullptr;
+    gboolean bytes = FALSE;
+    g_variant_get(parameters, "(&sm&sb)", &command, &args, &bytes);
+    call.command = command;
+    if (args) call.args_json = std::string(args);
+    call.bytes_payload = bytes;
   }
-  if (genuine) call.caller = w->view;
+  call.caller = receiver->caller;
 
-  webkit_script_message_reply_ref(reply);
-  Ref<JSCContext> context = Ref<JSCContext>::add(jsc_value_get_context(message));
-  struct Pending {
-    WebKitScriptMessageReply* reply;
-    Ref<JSCContext> context;
-    Pending(WebKitScriptMessageReply* r, Ref<JSCContext> c) : reply(r), context(std::move(c)) {}
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    // WebKit's objects are let go on the UI thread only: a reply the task runtime drops unanswered
-    // (its page died, its command failed to settle) is handed there first.
-    ~Pending() {
-      if (g_main_context_is_owner(g_main_context_default())) {
-        webkit_script_message_reply_unref(reply);
-        return;
-      }
-      auto* held = new Pending(reply, std::move(context));
-      reply = nullptr;
-      g_idle_add(
-          [](gpointer p) -> gboolean {
-            delete static_cast<Pending*>(p);
-            return G_SOURCE_REMOVE;
-          },
-          held);
-    }
-  };
-  auto pending = std::make_shared<Pending>(reply, std::move(context));
-  GtkShell* shell = w->shell;
-  w->settings.call_handler(std::move(call), [shell, pending](bool ok, std::string text) mutable {
-    // A refusal is answered while the message is still being handled; later answers come from
-    // the task runtime and are queued.
-    if (g_main_context_is_owner(g_main_context_default())) {
-      reply_to_page(pending->reply, pending->context.get(), ok, text);
+  // Answered once, on the UI thread, whichever thread settles the call.
+  // WebKit's objects are let go on the UI thread only: a call the task runtime drops unanswered
+  // (its page died, its command failed to settle) hands its message there first.
+  auto pending = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)), [](WebKitUserMessage* m) {
+    if (on_ui_thread()) {
+      g_object_unref(m);
       return;
     }
-    shell->run_on_ui([pending = std::move(pending), ok, text = std::move(text)] {
-      reply_to_page(pending->reply, pending->context.get(), ok, text);
-    });
+    g_idle_add(
+        [](gpointer held) -> gboolean {
+          g_object_unref(held);
+          return G_SOURCE_REMOVE;
+        },
+        m);
   });
+  GtkShell* shell = receiver->window->shell;
+  auto answer = [shell, pending](bool ok, std::string text) mutable {
+    auto send = [pending, ok, text = utf8(std::move(text))] {
+      webkit_user_message_send_reply(pending.get(),
+                                     webkit_user_message_new("quorin-reply", g_variant_new("(bs)", ok, text.c_str())));
+    };
+    if (on_ui_thread()) {
+      send();
+    } else {
+      shell->run_on_ui(std::move(send));
+    }
+  };
+  // A handler that throws leaves the call unanswered rather than the process ended.
+  barrier("page call", [&] { receiver->window->settings.call_handler(std::move(call), std::move(answer)); });
   return TRUE;
 }
 
 }  // namespace
 
-void receive_page_calls(WebKitUserContentManager* content, MainWindow* window) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorinIpc", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::quorinIpc", G_CALLBACK(main_ipc_message), window);
+std::optional<std::string> load_page_call_extension(const std::string& origin) {
+  static bool loaded = false;
+  if (loaded) return std::nullopt;
+  const auto directory = extension_directory();
+  if (!directory) return std::string("the page-call module ") + module_name + " was not found";
+  struct Setup {
+    std::string directory, origin;
+  };
+  auto* setup = new Setup{directory->string(), origin};  // lives as long as the process
+  g_signal_connect(webkit_web_context_get_default(), "initialize-web-process-extensions",
+                   G_CALLBACK(+[](WebKitWebContext* context, gpointer data) {
+                     auto* s = static_cast<Setup*>(data);
+                     webkit_web_context_set_web_process_extensions_directory(context, s->directory.c_str());
+                     webkit_web_context_set_web_process_extensions_initialization_user_data(
+                         context, g_variant_new_string(s->origin.c_str()));
+                   }),
+                   setup);
+  loaded = true;
+  return std::nullopt;
+}
+
+void receive_page_calls(WebKitWebView* view, MainWindow* window, std::shared_ptr<GtkWebView> caller) {
+  g_signal_connect_data(view, "user-message-received", G_CALLBACK(call_received),
+                        new Receiver{window, std::move(caller)},
+                        [](gpointer data, GClosure*) { delete static_cast<Receiver*>(data); }, GConnectFlags{});
 }
 
 }  // namespace quorin::platform::gtk

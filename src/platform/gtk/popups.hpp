@@ -7,7 +7,7 @@ namespace quorin::platform::gtk {
 struct ChildHooks;
 struct MainWindow;
 
-// UI thread: the window's new-window hook decides; an allowed one opens as a plain window.
+// UI thread: the window's new-window hook decides; an allowed one opens related to its opener.
 void connect_main_popups(WebKitWebView* view, MainWindow* window);
 // UI thread: the child's handler is asked, but no window is ever opened.
 void connect_child_popups(WebKitWebView* view, ChildHooks* hooks);

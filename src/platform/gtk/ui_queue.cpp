@@ -1,6 +1,8 @@
 // The UI queue: one idle source drains everything queued so far, batch by batch.
 #include "platform/gtk/ui_queue.hpp"
 
+#include "platform/gtk/barrier.hpp"
+
 #include <utility>
 
 namespace quorin::platform::gtk {
@@ -21,7 +23,8 @@ gboolean UiQueue::drain(gpointer self_ptr) {
     std::lock_guard lock(self->mutex_);
     batch.swap(self->tasks_);
   }
-  for (auto& task : batch) task();
+  // One failing task must not take the rest of the batch, or the loop, with it.
+  for (auto& task : batch) barrier("UI task", task);
   std::lock_guard lock(self->mutex_);
   if (self->tasks_.empty()) {
     self->scheduled_ = false;

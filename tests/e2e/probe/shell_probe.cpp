@@ -66,8 +66,8 @@ int main() {
     s.min_height = 300;
     s.browser_data_directory = home + "/probe/main";
     s.page_origin = "https://erp.quorin.example";
-    s.navigation_hook = [](const std::string&) { return true; };
-    s.new_window_hook = [](const std::string&) { return false; };
+    s.navigation_hook = [](const std::string&, bool) { return true; };
+    s.new_window_hook = [](const std::string&, bool) { return false; };
     s.download_hook = [](const std::string&) { return false; };
     s.call_handler = [](gtk::PageCall, gtk::PageReply reply) { reply(true, "null"); };
     if (auto error = app->open_main_window(std::move(s))) return error;
@@ -76,6 +76,7 @@ int main() {
     child.label = "quorin-whatsapp-web";
     child.parent_label = "main";
     child.start_url = "https://web.whatsapp.com/";
+    child.top_level_origin = "https://web.whatsapp.com";
     child.profile_directory = home + "/probe/profiles/0123456789abcdef0123456789abcdef";
     child.bounds = {100, 120, 600, 400};
     child.navigation_filter = [](const std::string& url) {
@@ -140,9 +141,12 @@ int main() {
       }
       say("pixel-hole-closed", pixel(200, 220));
 
-      // The filter sees the child's own top-level navigations; a refused one leaves it in place.
+      // Off the origin, http(s) is stopped before the filter is asked; the filter decides the
+      // other schemes. Either refusal leaves the page in place.
       view->evaluate("location.href = 'https://other.example/elsewhere'; 'ok'", [](auto) {});
       std::this_thread::sleep_for(1500ms);
+      view->evaluate("location.href = 'mailto:someone@other.example'; 'ok'", [](auto) {});
+      std::this_thread::sleep_for(1000ms);
       say("url-after-refusal", view->current_url().value_or("-"));
 
       view->hide();

@@ -46,7 +46,6 @@
     await stays('password', 'https://:secret@erp.quorin.example/');
     await stays('data', 'data:text/html,<script>fetch("https://erp.quorin.example/__report",{method:"POST",body:JSON.stringify({name:"data-loaded"})})</script>');
     await stays('redirect', '/redirect-other');
-    await stays('about', 'about:blank');
     await stays('local-page', 'file:///usr/share/quorin/web/index.html');
     // A blob: document made by this page is on the ERP origin.
     const html = '<!doctype html><script src="https://erp.quorin.example/__harness.js"></script>' +

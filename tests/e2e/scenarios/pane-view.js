@@ -116,6 +116,7 @@
 
   // Another site, inside the view: neither a link nor window.open goes anywhere.
   // (window.open first: a refused navigation may drop the stand-in's command stream.)
+  const eventsBeforeRefusals = loadEvents.length;
   const openListeners = await command({ do: 'open' });
   const button = screen([rect.x + 360, rect.y + 420]);  // the stand-in's window.open button
   for (let i = 0; i < 40; ++i) {
@@ -125,7 +126,7 @@
   await x11({ click: button });
   const linkListeners = await command({ do: 'link' });
   await qt.sleep(4000);
-  await qt.report('pane-view-refusals', { linkListeners, openListeners });
+  await qt.report('pane-view-refusals', { linkListeners, openListeners, refusalEvents: loadEvents.slice(eventsBeforeRefusals) });
 
   // Reload: answered false, hidden at once, the events go false then true.
   const reloadEventsFrom = loadEvents.length;

@@ -1,10 +1,14 @@
 #include "main/window_policy.hpp"
 
+#include "platform/download_name.hpp"
+
 #include "support/fake_platform.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -17,13 +21,13 @@ using ::testing::IsEmpty;
 struct PolicyFixture : ::testing::Test {
   testing::FakeOpener opener;
   int releases = 0;
-  MainWindowPolicy policy{opener, [this] { ++releases; }};
+  std::chrono::steady_clock::time_point now{};
+  MainWindowPolicy policy{opener, [this] { ++releases; }, [this] { return now; }};
 };
 
 struct NavigationCase {
   const char* target;
   bool allowed;
-  bool releases;
   const char* handed_off;  // null when nothing is opened outside
 };
 
@@ -31,8 +35,9 @@ class NavigationTest : public PolicyFixture, public ::testing::WithParamInterfac
 
 TEST_P(NavigationTest, DecidesAndHandsOff) {
   const auto& c = GetParam();
-  EXPECT_EQ(policy.allow_navigation(c.target), c.allowed);
-  EXPECT_EQ(releases, c.releases ? 1 : 0);
+  EXPECT_EQ(policy.allow_navigation(c.target, true), c.allowed);
+  // Asking releases nothing: only a committed document does.
+  EXPECT_EQ(releases, 0);
   if (c.handed_off) {
     EXPECT_THAT(opener.opened(), ElementsAre(c.handed_off));
   } else {
@@ -43,44 +48,73 @@ TEST_P(NavigationTest, DecidesAndHandsOff) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, NavigationTest,
     ::testing::Values(
-        // The WhatsApp page keeps the pane, however many trailing slashes; query and fragment
-        // play no part.
-        NavigationCase{"https://erp.quorin.example/whatsapp", true, false, nullptr},
-        NavigationCase{"https://erp.quorin.example/whatsapp/", true, false, nullptr},
-        NavigationCase{"https://erp.quorin.example/whatsapp//", true, false, nullptr},
-        NavigationCase{"https://erp.quorin.example/whatsapp?x=1#chat", true, false, nullptr},
-        NavigationCase{"https://ERP.quorin.example:443/whatsapp", true, false, nullptr},
-        // Every other ERP page releases it.
-        NavigationCase{"https://erp.quorin.example/", true, true, nullptr},
-        NavigationCase{"https://erp.quorin.example/WhatsApp", true, true, nullptr},
-        NavigationCase{"https://erp.quorin.example/whatsapp/chat", true, true, nullptr},
-        NavigationCase{"https://erp.quorin.example/whatsappx", true, true, nullptr},
-        NavigationCase{"https://erp.quorin.example/login", true, true, nullptr},
-        NavigationCase{"blob:https://erp.quorin.example/6f1c2d", true, true, nullptr},
+        NavigationCase{"https://erp.quorin.example/whatsapp", true, nullptr},
+        NavigationCase{"https://ERP.quorin.example:443/whatsapp", true, nullptr},
+        NavigationCase{"https://erp.quorin.example/login", true, nullptr},
+        NavigationCase{"blob:https://erp.quorin.example/6f1c2d", true, nullptr},
         // Off the ERP origin: cancelled; only https and mailto without credentials go outside.
-        NavigationCase{"https://other.example/page?q=1", false, false, "https://other.example/page?q=1"},
-        NavigationCase{"mailto:sales@quorin.example?subject=hi", false, false, "mailto:sales@quorin.example?subject=hi"},
-        NavigationCase{"https://erp.quorin.example:8443/", false, false, "https://erp.quorin.example:8443/"},
-        NavigationCase{"http://other.example/", false, false, nullptr},
-        NavigationCase{"http://erp.quorin.example/", false, false, nullptr},
-        NavigationCase{"https://user@erp.quorin.example/", false, false, nullptr},
-        NavigationCase{"https://:secret@erp.quorin.example/", false, false, nullptr},
-        NavigationCase{"https://user:secret@other.example/", false, false, nullptr},
-        NavigationCase{"data:text/html,<p>x</p>", false, false, nullptr},
-        NavigationCase{"blob:https://other.example/6f1c2d", false, false, nullptr},
-        NavigationCase{"about:blank", false, false, nullptr},
-        NavigationCase{"file:///usr/share/quorin/web/index.html", false, false, nullptr},
-        NavigationCase{"javascript:alert(1)", false, false, nullptr},
-        NavigationCase{"not a url", false, false, nullptr}));
+        NavigationCase{"https://other.example/page?q=1", false, "https://other.example/page?q=1"},
+        NavigationCase{"mailto:sales@quorin.example?subject=hi", false, "mailto:sales@quorin.example?subject=hi"},
+        NavigationCase{"https://erp.quorin.example:8443/", false, "https://erp.quorin.example:8443/"},
+        NavigationCase{"http://other.example/", false, nullptr},
+        NavigationCase{"http://erp.quorin.example/", false, nullptr},
+        NavigationCase{"https://user@erp.quorin.example/", false, nullptr},
+        NavigationCase{"https://:secret@erp.quorin.example/", false, nullptr},
+        NavigationCase{"https://user:secret@other.example/", false, nullptr},
+        NavigationCase{"data:text/html,<p>x</p>", false, nullptr},
+        NavigationCase{"blob:https://other.example/6f1c2d", false, nullptr},
+        NavigationCase{"about:blank", false, nullptr},
+        NavigationCase{"file:///usr/share/quorin/web/index.html", false, nullptr},
+        NavigationCase{"javascript:alert(1)", false, nullptr},
+        NavigationCase{"not a url", false, nullptr}));
 
-TEST_F(PolicyFixture, NavigationWithoutReleaseCallbackStillDecides) {
+TEST_F(PolicyFixture, CommittedDocumentsOtherThanTheWhatsappPageRelease) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      // The WhatsApp page keeps the pane, however many trailing slashes; query and fragment
+      // play no part.
+      {"https://erp.quorin.example/whatsapp", false},
+      {"https://erp.quorin.example/whatsapp/", false},
+      {"https://erp.quorin.example/whatsapp//", false},
+      {"https://erp.quorin.example/whatsapp?x=1#chat", false},
+      // Every other document releases it, a non-ERP one included.
+      {"https://erp.quorin.example/", true},
+      {"https://erp.quorin.example/WhatsApp", true},
+      {"https://erp.quorin.example/whatsapp/chat", true},
+      {"https://erp.quorin.example/whatsappx", true},
+      {"https://erp.quorin.example/login", true},
+      {"blob:https://erp.quorin.example/6f1c2d", true},
+      {"about:blank", true},
+      {"", true},
+  };
+  for (const auto& [url, releases_pane] : cases) {
+    releases = 0;
+    policy.document_committed(url);
+    EXPECT_EQ(releases, releases_pane ? 1 : 0) << url;
+  }
   MainWindowPolicy bare(opener, {});
-  EXPECT_TRUE(bare.allow_navigation("https://erp.quorin.example/login"));
+  bare.document_committed("https://erp.quorin.example/login");
+}
+
+TEST_F(PolicyFixture, ScriptedHandOffsAreThrottled) {
+  // Without a gesture: one per interval, whichever frame asks and whatever the address; what
+  // would not be opened anyway does not count.
+  EXPECT_FALSE(policy.allow_navigation("http://other.example/0"));
+  EXPECT_FALSE(policy.allow_navigation("https://other.example/1"));
+  EXPECT_FALSE(policy.allow_navigation("https://other.example/2"));
+  EXPECT_EQ(policy.new_window("mailto:a@b.example"), NewWindowDecision::deny);
+  now += MainWindowPolicy::scripted_hand_off_interval - std::chrono::milliseconds(1);
+  EXPECT_FALSE(policy.allow_navigation("https://other.example/3"));
+  // A user's gesture always goes through, and does not count.
+  EXPECT_FALSE(policy.allow_navigation("https://other.example/clicked", true));
+  now += std::chrono::milliseconds(1);
+  EXPECT_FALSE(policy.allow_navigation("https://other.example/4"));
+  EXPECT_THAT(opener.opened(),
+              ElementsAre("https://other.example/1", "https://other.example/clicked", "https://other.example/4"));
 }
 
 TEST_F(PolicyFixture, HandOffSendsTheSerialisedUrl) {
   // The parsed form goes out, not the page's spelling.
-  EXPECT_FALSE(policy.allow_navigation("HTTPS://Other.Example/a b"));
+  EXPECT_FALSE(policy.allow_navigation("HTTPS://Other.Example/a b", true));
   EXPECT_THAT(opener.opened(), ElementsAre("https://other.example/a%20b"));
 }
 
@@ -94,7 +128,7 @@ class NewWindowTest : public PolicyFixture, public ::testing::WithParamInterface
 
 TEST_P(NewWindowTest, DecidesAndHandsOff) {
   const auto& c = GetParam();
-  EXPECT_EQ(policy.new_window(c.target), c.decision);
+  EXPECT_EQ(policy.new_window(c.target, true), c.decision);
   EXPECT_EQ(releases, 0);
   if (c.handed_off) {
     EXPECT_THAT(opener.opened(), ElementsAre(c.handed_off));
@@ -106,8 +140,8 @@ TEST_P(NewWindowTest, DecidesAndHandsOff) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, NewWindowTest,
     ::testing::Values(
-        NewWindowCase{"https://erp.quorin.example/report?id=7", NewWindowDecision::open_unmanaged, nullptr},
-        NewWindowCase{"https://erp.quorin.example/whatsapp", NewWindowDecision::open_unmanaged, nullptr},
+        NewWindowCase{"https://erp.quorin.example/report?id=7", NewWindowDecision::open_window, nullptr},
+        NewWindowCase{"https://erp.quorin.example/whatsapp", NewWindowDecision::open_window, nullptr},
         NewWindowCase{"about:blank", NewWindowDecision::deny, nullptr},
         NewWindowCase{"", NewWindowDecision::deny, nullptr},
         NewWindowCase{"https://other.example/", NewWindowDecision::deny, "https://other.example/"},
@@ -129,6 +163,20 @@ TEST_F(PolicyFixture, DownloadsOnlyFromErpUrls) {
   for (const auto& [source, allowed] : cases) EXPECT_EQ(policy.allow_download(source), allowed) << source;
   // A refused download is silent: nothing goes to the default handler.
   EXPECT_THAT(opener.opened(), IsEmpty());
+}
+
+TEST(DownloadNames, NumberedBeforeTheExtension) {
+  const std::vector<std::tuple<const char*, unsigned, const char*>> cases = {
+      {"report.csv", 0, "report.csv"},
+      {"report.csv", 1, "report (1).csv"},
+      {"report.csv", 12, "report (12).csv"},
+      {"README", 2, "README (2)"},
+      {".profile", 1, ".profile (1)"},
+      {"archive.tar.gz", 1, "archive (1).tar.gz"},
+      {"my.report.v2.pdf", 1, "my.report.v2 (1).pdf"},
+      {"报价单.xlsx", 1, "报价单 (1).xlsx"},
+  };
+  for (const auto& [name, n, expected] : cases) EXPECT_EQ(platform::numbered_download_name(name, n), expected);
 }
 
 TEST(ExternalHandOff, OnlyHttpsAndMailtoWithoutCredentials) {

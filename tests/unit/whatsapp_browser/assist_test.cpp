@@ -286,6 +286,13 @@ TEST_F(AssistCommandTest, ResultTextPassesThroughUnchanged) {
       {"{", unreadable},
       {"1 2", unreadable},
       {"{\"a\":\"\xff\"}", unreadable},
+      // Lone surrogates as JSON.stringify escapes them (a label cut inside an emoji): valid JSON.
+      {R"({"label":"Alice \ud83d","x":"\udc4b!","pair":"\ud83d\udc4b"})", std::nullopt},
+      {R"(["\ud83d\ud83d", "\uDBFF"])", std::nullopt},
+      // Only inside strings, after a real escape; a broken one stays refused.
+      {R"(["\\ud83d\ud83d"])", std::nullopt},
+      {R"(["\ud83"])", unreadable},
+      {R"({"a": \ud83d})", unreadable},
       {std::nullopt, timed_out},  // the script threw or gave no string
   };
   for (const auto& c : cases) {

@@ -94,6 +94,46 @@ TEST_F(BindExchangeTest, RefusedConnectionIsNoResponse) {
   EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
 }
 
+// The desktop's answer for the bind URL, and what it was asked.
+struct FixedProxies final : platform::ProxyResolver {
+  explicit FixedProxies(std::vector<std::string> answer) : answer(std::move(answer)) {}
+  std::vector<std::string> proxies_for(const std::string& url) override {
+    asked.push_back(url);
+    return answer;
+  }
+  std::vector<std::string> answer;
+  std::vector<std::string> asked;
+};
+
+TEST_F(BindExchangeTest, TakesTheDesktopsProxyForTheBindUrl) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  close(probe);
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const struct {
+    std::vector<std::string> answer;
+    bool binds;
+  } cases[] = {
+      {{"direct://"}, true},
+      {{}, true},                         // the lookup failed: direct, as GIO itself does
+      {{"ftp://proxy.example:21"}, false},  // nothing curl can use: no way out
+      {{"ftp://proxy.example:21", "direct://"}, true},
+      {{nobody}, false},  // the proxy is really used: nobody listens there
+      {{nobody, "direct://"}, false},
+  };
+  for (const auto& c : cases) {
+    auto proxies = std::make_shared<FixedProxies>(c.answer);
+    PaneHarness h(make_client(server_->origin(), test_ca_dir + "/ca.pem", proxies));
+    EXPECT_EQ(h.bind(), c.binds ? success() : failure(msg::service_unavailable)) << ::testing::PrintToString(c.answer);
+    EXPECT_EQ(proxies->asked, std::vector<std::string>{server_->origin() + "/api/whatsapp/native/bind"});
+  }
+}
+
 TEST_F(BindExchangeTest, TicketsAppearInNoOutput) {
   const std::vector<std::string> tickets = {"feedc0de" + std::string(56, '7'), special_ticket("00000401"),
                                             special_ticket("0000a001"), special_ticket("0000c005")};

@@ -80,8 +80,9 @@ class BindServer {
 // Special tickets of tools/fake-erp/bind-endpoint.mjs: 56 zeros and a code.
 inline std::string special_ticket(std::string_view code) { return std::string(56, '0') + std::string(code); }
 
-inline std::unique_ptr<BindClient> make_client(std::string origin, std::filesystem::path ca_file) {
-  auto created = BindClient::create({std::move(origin), std::move(ca_file)});
+inline std::unique_ptr<BindClient> make_client(std::string origin, std::filesystem::path ca_file,
+                                               std::shared_ptr<platform::ProxyResolver> proxies = nullptr) {
+  auto created = BindClient::create({std::move(origin), std::move(ca_file), std::move(proxies)});
   if (auto* error = std::get_if<std::string>(&created)) ADD_FAILURE() << *error;
   auto* client = std::get_if<std::unique_ptr<BindClient>>(&created);
   return client ? std::move(*client) : nullptr;

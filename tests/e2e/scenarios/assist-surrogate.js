@@ -1,0 +1,19 @@
+// A snapshot whose chat label was cut inside an emoji, through the real assist script.
+(async () => {
+  if (location.pathname === '/' && qt.step() === '') {
+    qt.step('chat');
+    location.href = '/whatsapp';
+    return;
+  }
+  if (location.pathname !== '/whatsapp' || qt.step() !== 'chat') return;
+  const opened = await qt.openChat('cut-emoji');
+  if (!opened.ok) {
+    await qt.report('chat-failed', opened);
+    return qt.report('done');
+  }
+  const snapshot = await qt.settle(window.__QUORIN_WHATSAPP_NATIVE__.assist('snapshot', { observeAudio: false, language: 'zh' }));
+  // The key as code units, so nothing on the way to the report can mend the lone surrogate.
+  const units = snapshot.ok ? Array.from(snapshot.value.key, (c) => c.charCodeAt(0)).slice(-3) : null;
+  await qt.report('chat-snapshot', { snapshot, units, keyLength: snapshot.ok ? snapshot.value.key.length : null });
+  await qt.report('done');
+})();
