@@ -1,5 +1,6 @@
 #pragma once
 // Decoded page arguments of the seven commands, and the call context the shell adds.
+#include "commands/arrival_gate.hpp"
 #include "platform/web_view.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,9 @@ namespace quorin::commands {
 struct CallContext {
   // The web view the call came from; its label and current URL feed the commands' page guards.
   std::shared_ptr<platform::WebView> caller;
+  // Calls of `whatsapp_view` take effect in the order they arrived: each waits for the earlier
+  // ones to pass their turn (done by the command once it holds its lock, else when it ends).
+  std::shared_ptr<ArrivalGate::Turn> turn = nullptr;
 };
 
 struct SavedLoginsArgs {};

@@ -52,9 +52,16 @@ void CommandRegistry::invoke(Invocation call, Reply reply) {
     reply(Result::fail(not_allowed_message(call.command)));
     return;
   }
-  auto task = [command = *command, bodies = bodies_, call = std::move(call),
-               reply = std::move(reply)]() mutable -> asio::awaitable<void> {
+  // View requests must take effect in the order the page issued them; the pool may start their
+  // tasks in any order, so the ticket is taken here, where they arrive one by one.
+  const std::uint64_t ticket = *command == Command::whatsapp_view ? view_order_->take_ticket() : 0;
+  auto task = [command = *command, bodies = bodies_, call = std::move(call), reply = std::move(reply),
+               order = view_order_, ticket]() mutable -> asio::awaitable<void> {
     Result result = Result::fail(unavailable_message(command_name(command)));
+    if (ticket) {
+      co_await order->wait_turn(ticket);
+      call.context.turn = std::make_shared<ArrivalGate::Turn>(*order, ticket);
+    }
     try {
       result = co_await run_command(command, bodies, std::move(call.args), std::move(call.context));
     } catch (const std::exception&) {

@@ -50,6 +50,7 @@ class CommandRegistry {
   runtime::Runtime& runtime_;
   std::shared_ptr<const CommandBodies> bodies_;
   const AccessRules& rules_;
+  std::shared_ptr<ArrivalGate> view_order_ = std::make_shared<ArrivalGate>();
 };
 
 // "Command " + name + " not found"

@@ -198,8 +198,10 @@ asio::awaitable<Result> whatsapp_view(std::shared_ptr<const ViewDependencies> de
     co_return Result::ok(false);
   }
 
-  // 3. Every other action holds the view lock to its end.
+  // 3. Every other action holds the view lock to its end. Once it is held, later calls may queue
+  // for it: their requests then follow this one's.
   const auto view_guard = co_await pane.view_lock.lock();
+  if (context.turn) context.turn->pass();
   if (!view_guard) co_return fail(lock_unusable);
 
   // 4.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace quorin::commands {
@@ -17,7 +20,7 @@ class Registry : public ::testing::Test {
               std::shared_ptr<platform::WebView> caller) {
     std::promise<Result> settled;
     auto future = settled.get_future();
-    registry.invoke({command, RawArgs{json::parse(args), false}, CallContext{std::move(caller)}},
+    registry.invoke({command, RawArgs{json::parse(args), false}, CallContext{std::move(caller), nullptr}},
                     [&settled](Result r) { settled.set_value(std::move(r)); });
     return future.get();
   }
@@ -39,6 +42,38 @@ TEST_F(Registry, RunsTheBodyWithDecodedArgsOnTheRuntime) {
   ASSERT_TRUE(result.is_ok()) << result.message();
   EXPECT_EQ(result.value(), json::parse(R"({"email":"a@b.c","caller":"main"})"));
   EXPECT_NE(body_thread, std::this_thread::get_id());
+}
+
+TEST_F(Registry, ViewCallsPassTheirTurnInArrivalOrder) {
+  // Four pool threads may start the tasks in any order; the bodies still reach the point where
+  // they pass their turn in the order the calls arrived. A call refused by decoding never reaches
+  // its body and holds no one up.
+  runtime::Runtime runtime{4, 1};
+  CommandBodies bodies;
+  std::mutex mutex;
+  std::vector<double> order;
+  bodies.whatsapp_view = [&](WhatsappViewArgs args, CallContext context) -> asio::awaitable<Result> {
+    {
+      std::lock_guard lock(mutex);
+      order.push_back(*args.x);
+    }
+    if (context.turn) context.turn->pass();
+    co_return Result::ok(false);
+  };
+  CommandRegistry registry(runtime, std::move(bodies));
+  const auto page = shell_.add_view("main", "https://erp.quorin.example/whatsapp");
+  std::atomic<int> settled = 0;
+  constexpr int calls = 300;
+  for (int i = 0; i < calls; ++i) {
+    const auto args = i == 150 ? json{{"action", "hide"}, {"x", "not a number"}} : json{{"action", "hide"}, {"x", i}};
+    registry.invoke({"whatsapp_view", RawArgs{args, false}, CallContext{page, nullptr}}, [&](Result) { ++settled; });
+  }
+  runtime.join();
+  EXPECT_EQ(settled, calls);
+  std::vector<double> expected;
+  for (int i = 0; i < calls; ++i)
+    if (i != 150) expected.push_back(i);
+  EXPECT_EQ(order, expected);
 }
 
 TEST_F(Registry, GatesInOrderAccessThenDecodingThenBody) {
@@ -92,7 +127,7 @@ TEST_F(Registry, CallsRunConcurrently) {
   };
   CommandRegistry registry(runtime_, std::move(bodies));
   std::promise<Result> first;
-  registry.invoke({"saved_login_read", RawArgs{json::parse(R"({"email":"first"})"), false}, CallContext{login_}},
+  registry.invoke({"saved_login_read", RawArgs{json::parse(R"({"email":"first"})"), false}, CallContext{login_, nullptr}},
                   [&](Result r) { first.set_value(std::move(r)); });
   EXPECT_EQ(call(registry, "saved_login_read", R"({"email":"second"})", login_).value(), "second");
   EXPECT_EQ(first.get_future().get().value(), "first");
