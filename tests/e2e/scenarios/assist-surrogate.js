@@ -1,4 +1,5 @@
-// A snapshot whose chat label was cut inside an emoji, through the real assist script.
+// A snapshot whose chat label would be cut inside an emoji and whose message text ends in a lone
+// surrogate, through the real assist script.
 (async () => {
   if (location.pathname === '/' && qt.step() === '') {
     qt.step('chat');
@@ -13,7 +14,9 @@
   }
   const snapshot = await qt.settle(window.__QUORIN_WHATSAPP_NATIVE__.assist('snapshot', { observeAudio: false, language: 'zh' }));
   // The key as code units, so nothing on the way to the report can mend the lone surrogate.
-  const units = snapshot.ok ? Array.from(snapshot.value.key, (c) => c.charCodeAt(0)).slice(-3) : null;
-  await qt.report('chat-snapshot', { snapshot, units, keyLength: snapshot.ok ? snapshot.value.key.length : null });
+  const codes = (text) => Array.from(text, (c) => c.charCodeAt(0));
+  const units = snapshot.ok ? codes(snapshot.value.key).slice(-3) : null;
+  const bodyUnits = snapshot.ok ? codes(snapshot.value.messages[0].body) : null;
+  await qt.report('chat-snapshot', { snapshot, units, bodyUnits, keyLength: snapshot.ok ? snapshot.value.key.length : null });
   await qt.report('done');
 })();
