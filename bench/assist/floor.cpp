@@ -12,6 +12,7 @@
 //   "script3"      the assist script grown to three times its size, same source on every call
 //   "fresh3"       the grown script with a changing id
 //   "status"       the product's call text of the status script
+//   "raw:TEXT"     TEXT itself (for experiments: a script that times something inside the page)
 // and "loaded" (whether the second view has finished loading), "stats" (time per script text
 // from submission to completion, as seen here), "quit".
 #include "quorin_scripts/scripts.hpp"
@@ -76,6 +77,7 @@ std::string script_for(Floor& f, const std::string& name) {
   if (name == "fresh") return logout_status_call(f.assist, std::to_string(++f.serial));
   if (name == "script3") return logout_status_call(f.assist3, "");
   if (name == "fresh3") return logout_status_call(f.assist3, std::to_string(++f.serial));
+  if (name.starts_with("raw:")) return name.substr(4);
   if (name == "status")
     return "JSON.stringify(" + std::string(trim(quorin::scripts::status_js)) + "({\"id\":\"\",\"key\":\"\",\"text\":\"\"}))";
   return {};
