@@ -12,6 +12,8 @@
 //   "script3"      the assist script grown to three times its size, same source on every call
 //   "fresh3"       the grown script with a changing id
 //   "status"       the product's call text of the status script
+//   "padded"       "bare" followed by the assist script's text as a comment: what the length of
+//                  the source costs before any of it is compiled
 //   "raw:TEXT"     TEXT itself (for experiments: a script that times something inside the page)
 // and "loaded" (whether the second view has finished loading), "stats" (time per script text
 // from submission to completion, as seen here), "quit".
@@ -38,7 +40,7 @@ struct Floor {
   GMainLoop* loop = nullptr;
   WebKitWebView* second = nullptr;
   bool loaded = false;
-  std::string assist, assist3;
+  std::string assist, assist3, commented;
   std::uint64_t serial = 0;
   std::map<std::string, Timing> timings;
 };
@@ -73,6 +75,7 @@ std::string logout_status_call(const std::string& script, const std::string& id)
 
 std::string script_for(Floor& f, const std::string& name) {
   if (name == "bare") return "JSON.stringify({status: window.__velmarLogoutStatus || 'unavailable'})";
+  if (name == "padded") return script_for(f, "bare") + "/*" + f.commented + "*/";
   if (name == "script") return logout_status_call(f.assist, "");
   if (name == "fresh") return logout_status_call(f.assist, std::to_string(++f.serial));
   if (name == "script3") return logout_status_call(f.assist3, "");
@@ -174,6 +177,8 @@ int main() {
   f.loop = g_main_loop_new(nullptr, FALSE);
   f.assist = std::string(trim(quorin::scripts::assist_js));
   f.assist3 = grown(f.assist);
+  f.commented = f.assist;
+  for (std::size_t at = 0; (at = f.commented.find("*/", at)) != std::string::npos;) f.commented[at] = '+';
 
   auto* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorinFloor", nullptr);

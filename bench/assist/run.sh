@@ -37,7 +37,7 @@ products.forEach((p, i) => {
   console.log(`  status script (tiny result): floor ${ms(f.statusTripMs).trim()}, product ${ms(p.statusTripMs).trim()}`);
   const c = f.results[0].trip;
   const cost = (k) => ms(c[k].median - c.bare.median).trim();
-  console.log(`  assist script cost over bare at 1 KiB (${c.bare.median.toFixed(3)} ms): same source every call ${cost('script')},` +
+  console.log(`  assist script cost over bare at 1 KiB (${c.bare.median.toFixed(3)} ms): its length alone ${cost('padded')}, same source every call ${cost('script')},` +
               ` new source every call ${cost('fresh')}; grown x3: same ${cost('script3')}, new ${cost('fresh3')}`);
   const e = f.engine;
   console.log('  floor, submit to completion (mean): ' + Object.entries(e).map(([k, v]) => `${k} ${ms(v.meanMs).trim()}`).join(', '));

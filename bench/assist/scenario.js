@@ -49,7 +49,7 @@
   }
   // One call of each kind this program offers; each yields the stand-in's result object.
   const calls = floor
-    ? Object.fromEntries(['bare', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, () => floor.postMessage(name)]))
+    ? Object.fromEntries(['bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, () => floor.postMessage(name)]))
     : { product: () => native.assist('logout-status', {}) };
   const status = floor ? () => floor.postMessage('status') : () => native.assist('voice-attachment-status', {});
 
@@ -94,7 +94,7 @@
       if (!answer || answer.status !== expected) short += 1;
     };
     // The compile cost shows best on a small result; the larger ones compare the two paths.
-    const kinds = floor ? (size === 1024 ? ['bare', 'script', 'fresh', 'script3', 'fresh3'] : ['bare', 'script']) : ['product'];
+    const kinds = floor ? (size === 1024 ? ['bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'] : ['bare', 'script']) : ['product'];
     const trip = await timedByTurns(kinds, ...trips, check);
     if (short) return fail('short result', { size, short });
     const entry = { label, size, rounds: trips[0] * trips[1], trip };

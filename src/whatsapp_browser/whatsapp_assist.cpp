@@ -5,7 +5,6 @@
 #include "whatsapp_browser/whatsapp_web_url.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -202,7 +201,6 @@ Result assist_result_from_text(std::string text, bool want_restore_focus, bool& 
 asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies> deps, commands::WhatsappAssistArgs args,
                                         commands::CallContext context) {
   using namespace assist_messages;
-  using namespace asio::experimental::awaitable_operators;
 
   // 1. Request checks.
   if (!whatsapp_page_guard(context.caller.get())) co_return Result::fail(std::string(no_access));
@@ -235,16 +233,20 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
     channel->close();
     co_return Result::fail(std::string(unreadable));
   }
+  // The timer ends the wait by closing the channel. One receive is the only thing awaited: racing
+  // two awaitables would start each as a task of its own and pass the result through the pool's
+  // queue several times.
   asio::steady_timer timer(executor, deps->result_wait);
-  // The first to finish cancels the other. Formed outside the co_await expression, which GCC 12
-  // miscompiles when temporaries are passed to a coroutine inside it.
-  auto first_of = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                  timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-  auto outcome = co_await std::move(first_of);
+  timer.async_wait([channel](const asio::error_code& error) {
+    if (!error) channel->close();
+  });
+  // Formed outside the co_await expression, which GCC 12 miscompiles when temporaries are passed
+  // to a coroutine inside it.
+  auto receive = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+  auto [error, text] = co_await std::move(receive);
+  timer.cancel();
   // Whatever arrives from now on is dropped.
   channel->close();
-  if (outcome.index() != 0) co_return Result::fail(std::string(timed_out));
-  auto& [error, text] = std::get<0>(outcome);
   if (error) co_return Result::fail(std::string(timed_out));
 
   // 6. Result handling.
