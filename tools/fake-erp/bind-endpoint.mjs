@@ -16,6 +16,8 @@
 //   0000a001  200, body not JSON (an HTML page)
 //   0000a002  200, body a JSON array
 //   0000a003  200, empty body
+//   0000a004  200, a valid answer padded with spaces to 65536 bytes (the client's limit)
+//   0000a005  the same padded to 65537 bytes
 //   0000b001  profile missing
 //   0000b002  profile with an upper-case letter
 //   0000b003  profile of 31 characters
@@ -48,6 +50,8 @@ export const specialTickets = {
   notJson: special('0000a001'),
   array: special('0000a002'),
   emptyBody: special('0000a003'),
+  atBodyLimit: special('0000a004'),
+  overBodyLimit: special('0000a005'),
   profileMissing: special('0000b001'),
   profileUpperCase: special('0000b002'),
   profileShort: special('0000b003'),
@@ -69,11 +73,14 @@ export const specialTickets = {
 };
 
 const goodProfile = 'a'.repeat(32);
+const padded = (size) => `{"profile":"${goodProfile}","leaseMs":60000}`.padEnd(size, ' ');
 // Raw bodies: number tokens such as 6e4 must reach the client as written.
 const bodies = {
   [specialTickets.notJson]: '<!doctype html><title>Login</title>',
   [specialTickets.array]: '[]',
   [specialTickets.emptyBody]: '',
+  [specialTickets.atBodyLimit]: padded(65536),
+  [specialTickets.overBodyLimit]: padded(65537),
   [specialTickets.profileMissing]: '{"leaseMs":60000}',
   [specialTickets.profileUpperCase]: `{"profile":"${'a'.repeat(31)}A","leaseMs":60000}`,
   [specialTickets.profileShort]: `{"profile":"${'a'.repeat(31)}","leaseMs":60000}`,

@@ -75,6 +75,7 @@ TEST_F(Registry, MissingOrThrowingBodyNeverSucceeds) {
   EXPECT_EQ(missing.message(), "Command saved_logins is not available in this build");
   const Result thrown = call(registry, "saved_login_remove", R"({"email":"a@b.c"})", login_);
   EXPECT_FALSE(thrown.is_ok());
+  EXPECT_EQ(thrown.message(), "Command saved_login_remove failed");  // the exception's text stays inside
 }
 
 TEST_F(Registry, CallsRunConcurrently) {

@@ -3,10 +3,48 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <string>
 #include <vector>
+
+// This binary's own fsync and rename stand in for the C library's, so a test can see the order of
+// the calls save_index makes. They forward every call; only a test that asks keeps a record.
+namespace {
+
+std::mutex durability_mutex;
+std::vector<std::string>* durability_calls = nullptr;
+
+void note_durability_call(std::string call) {
+  std::lock_guard lock(durability_mutex);
+  if (durability_calls) durability_calls->push_back(std::move(call));
+}
+
+std::string path_of_descriptor(int fd) {
+  char target[PATH_MAX];
+  const auto link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  return n < 0 ? "fd " + std::to_string(fd) : std::string(target, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  note_durability_call("fsync " + path_of_descriptor(fd));
+  return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+  note_durability_call(std::string("rename ") + from + " " + to);
+  return next(from, to);
+}
 
 namespace quorin::saved_logins {
 namespace {
@@ -93,6 +131,26 @@ TEST_F(IndexFile, ReplacesThroughAPidNamedTemporaryFile) {
   EXPECT_NE(before.st_ino, after.st_ino) << "edited in place instead of replaced";
   EXPECT_EQ(read_file(index_), R"(["new@x.com"])");
   EXPECT_FALSE(std::filesystem::exists(temporary_index_path(index_)));
+}
+
+TEST_F(IndexFile, FlushesTheFileBeforeTheRenameAndTheDirectoryAfterIt) {
+  write_file(index_, R"(["old@x.com"])");
+  const auto directory = std::filesystem::canonical(index_.parent_path());
+  const auto temporary = (directory / temporary_index_path(index_).filename()).string();
+  std::vector<std::string> calls;
+  {
+    std::lock_guard lock(durability_mutex);
+    durability_calls = &calls;
+  }
+  const bool saved = save_index(index_, {"new@x.com"});
+  {
+    std::lock_guard lock(durability_mutex);
+    durability_calls = nullptr;
+  }
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + temporary,
+                                             "rename " + temporary_index_path(index_).string() + " " + index_.string(),
+                                             "fsync " + directory.string()}));
 }
 
 TEST_F(IndexFile, FailedSaveLeavesTheOldIndex) {

@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <tuple>
 #include <vector>
 
 namespace quorin::saved_logins {
@@ -281,6 +286,44 @@ TEST_F(SavedLogins, CorruptIndexFailsEveryCommandUntilRepaired) {
   std::filesystem::remove(index_);  // or deleted
   expect_ok(write("a@x.com", "pw"), nullptr);
   expect_ok(list(), json::array({"a@x.com"}));
+}
+
+TEST_F(SavedLogins, IndexThatCannotBeOpenedFailsEveryCommand) {
+  // Something stands at the index path that open() refuses, as it would for root too: a symbolic
+  // link to itself (ELOOP) and a Unix socket (ENXIO). Read as an empty list, the next write would
+  // replace it with a one-address index.
+  std::filesystem::create_directories(data_);
+  const auto self_link = [&] { std::filesystem::create_symlink(index_.filename(), index_); };
+  const auto socket_file = [&] {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(index_.native().size(), sizeof address.sun_path);
+    index_.native().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  };
+  for (const auto& [what, make, type] :
+       {std::tuple{"symbolic link loop", std::function<void()>(self_link), std::filesystem::file_type::symlink},
+        std::tuple{"socket", std::function<void()>(socket_file), std::filesystem::file_type::socket}}) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(index_);
+    make();
+    ASSERT_EQ(std::filesystem::symlink_status(index_).type(), type);
+    expect_fail(list(), unavailable);
+    expect_fail(read("a@x.com"), unavailable);
+    expect_fail(write("a@x.com", "pw"), unavailable);
+    expect_fail(remove("a@x.com"), unavailable);
+    EXPECT_EQ(std::filesystem::symlink_status(index_).type(), type) << "a failed command replaced the index";
+  }
+  EXPECT_TRUE(store_->calls().empty());
+}
+
+TEST_F(SavedLogins, StoredPasswordThatIsNotUtf8IsAStoreFailure) {
+  set_index(R"(["a@x.com"])");
+  store_->put("a@x.com", "caf\xe9");  // Latin-1, stored by another program
+  expect_fail(read("a@x.com"), unavailable);
 }
 
 TEST_F(SavedLogins, ListedAddressWithoutCredential) {

@@ -58,6 +58,15 @@ TEST(url_accessors, PortAndUserInfo) {
   EXPECT_FALSE(def->port_number());
 }
 
+TEST(url_parse, PortRange) {
+  const auto highest = quorin::url::parse("https://erp.quorin.example:65535/");
+  ASSERT_TRUE(highest);
+  EXPECT_EQ(highest->port_number(), 65535);
+  EXPECT_EQ(highest->origin(), "https://erp.quorin.example:65535");
+  EXPECT_FALSE(quorin::url::parse("https://erp.quorin.example:65536/"));
+  EXPECT_FALSE(quorin::url::parse("https://erp.quorin.example:4294967297/"));  // wraps to 1 in 32 bits
+}
+
 TEST(url_parse, MalformedUtf8IsReadAsReplacementCharacter) {
   // A lone continuation byte, a truncated sequence and an overlong encoding.
   const auto url = quorin::url::parse("https://erp.quorin.example/\x80\xE2\x82/\xC0\xAF?\xFF#\xED\xA0\x80");

@@ -197,8 +197,12 @@ TEST(AssistArgumentChecks, LimitsAndRulesInOrder) {
       {"name with slash", {.action = "attach", .file = file_with({{"name", "a/b.png"}})}, invalid_file},
       {"name with backslash", {.action = "attach", .file = file_with({{"name", "a\\b.png"}})}, invalid_file},
       {"name with tab", {.action = "attach", .file = file_with({{"name", "a\tb.png"}})}, invalid_file},
+      {"name with U+001F", {.action = "attach", .file = file_with({{"name", "a\x1f.png"}})}, invalid_file},
+      {"name with space", {.action = "attach", .file = file_with({{"name", "a b.png"}})}, std::nullopt},
       {"name with DEL", {.action = "attach", .file = file_with({{"name", "a\x7f.png"}})}, invalid_file},
+      {"name with U+0080", {.action = "attach", .file = file_with({{"name", "a\xc2\x80.png"}})}, invalid_file},
       {"name with U+0085", {.action = "attach", .file = file_with({{"name", "a\xc2\x85.png"}})}, invalid_file},
+      {"name with U+009F", {.action = "attach", .file = file_with({{"name", "a\xc2\x9f.png"}})}, invalid_file},
       {"name with U+00A0", {.action = "attach", .file = file_with({{"name", "a\xc2\xa0.png"}})}, std::nullopt},
       {"name empty", {.action = "attach", .file = file_with({{"name", ""}})}, invalid_file},
       {"name 255 chars", {.action = "attach", .file = file_with({{"name", repeat(three_bytes, 251) + ".mp3"}})}, std::nullopt},
@@ -237,6 +241,13 @@ TEST_F(AssistCommandTest, AssistScriptGetsTheNineMemberObject) {
   EXPECT_EQ(evaluated_arguments("(function (request) { return request; })"),
             json({{"action", "attach"}, {"key", "123@c.us|Ann"}, {"id", "m1"}, {"text", "t"}, {"items", items},
                   {"file", file}, {"observeAudio", false}, {"resolveContactNumber", true}, {"language", "zh-Hant"}}));
+}
+
+TEST_F(AssistCommandTest, MembersThePageLeftOutGetTheirDefaults) {
+  ASSERT_TRUE(call(request("snapshot")).is_ok());
+  EXPECT_EQ(evaluated_arguments("(function (request) { return request; })"),
+            json({{"action", "snapshot"}, {"key", ""}, {"id", ""}, {"text", ""}, {"items", json::array()},
+                  {"file", nullptr}, {"observeAudio", false}, {"resolveContactNumber", true}, {"language", "zh"}}));
 }
 
 TEST_F(AssistCommandTest, StatusScriptGetsKeyIdAndText) {

@@ -34,6 +34,8 @@ TEST_F(BindExchangeTest, ServerAnswersMapToTheirMessages) {
       {"00000500", failure(msg::session_expired)},
       {"0000a001", failure(msg::unreadable)},  // an HTML page
       {"0000a003", failure(msg::unreadable)},  // empty body
+      {"0000a004", success(), 60000ms},        // 65536 bytes: the limit
+      {"0000a005", failure(msg::unreadable)},  // 65537 bytes
       {"0000a002", failure(msg::bad_profile)},  // a JSON array
       {"0000b001", failure(msg::bad_profile)},  // missing
       {"0000b002", failure(msg::bad_profile)},  // upper-case letter

@@ -1,0 +1,132 @@
+// A web view's requests, each queued to the UI thread, and the placing of child views in the overlay.
+#include "platform/gtk/gtk_web_view.hpp"
+
+#include "platform/gtk/cutout_view.hpp"
+#include "platform/gtk/gtk_shell.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace quorin::platform::gtk {
+
+template <class F>
+void GtkWebView::on_ui(F f) {
+  shell_.run_on_ui([self = shared_from_this(), f = std::move(f)]() mutable {
+    if (self->view_) f(*self);
+  });
+}
+
+namespace {
+
+// Child views are placed by the overlay's "get-child-position" handler from these bounds, so the
+// view gets exactly its rectangle whatever size WebKit would like to have.
+constexpr char bounds_key[] = "quorin-bounds";
+
+gboolean place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+  const auto* rect = static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(widget), bounds_key));
+  if (!rect) return FALSE;
+  *allocation = *rect;
+  return TRUE;
+}
+
+}  // namespace
+
+void connect_child_placement(GtkOverlay* overlay) {
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(place_child), nullptr);
+}
+
+void GtkWebView::apply_bounds(LogicalRect b) {
+  if (!child_) return;
+  auto* widget = GTK_WIDGET(view_.get());
+  auto* rect = g_new0(GdkRectangle, 1);
+  *rect = {static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+           static_cast<int>(std::lround(b.width)), static_cast<int>(std::lround(b.height))};
+  g_object_set_data_full(G_OBJECT(widget), bounds_key, rect, g_free);
+  gtk_widget_queue_resize(widget);
+}
+
+void GtkWebView::set_bounds(LogicalRect bounds) {
+  on_ui([bounds](GtkWebView& v) { v.apply_bounds(bounds); });
+}
+void GtkWebView::show() {
+  on_ui([](GtkWebView& v) { gtk_widget_set_visible(GTK_WIDGET(v.view()), TRUE); });
+}
+void GtkWebView::hide() {
+  on_ui([](GtkWebView& v) { gtk_widget_set_visible(GTK_WIDGET(v.view()), FALSE); });
+}
+void GtkWebView::reload() {
+  on_ui([](GtkWebView& v) { webkit_web_view_reload(v.view()); });
+}
+void GtkWebView::focus() {
+  on_ui([](GtkWebView& v) {
+    if (auto* root = gtk_widget_get_root(GTK_WIDGET(v.view())); root && GTK_IS_WINDOW(root)) {
+      gtk_window_present(GTK_WINDOW(root));
+    }
+    gtk_widget_grab_focus(GTK_WIDGET(v.view()));
+  });
+}
+
+void GtkWebView::close() {
+  shell_.forget(label_, this);
+  on_ui([](GtkWebView& v) {
+    auto* widget = GTK_WIDGET(v.view_.get());
+    if (v.child_) {
+      if (gtk_widget_get_parent(widget) == GTK_WIDGET(v.overlay_.get())) gtk_overlay_remove_overlay(v.overlay_.get(), widget);
+    } else if (auto* root = gtk_widget_get_root(widget); root && GTK_IS_WINDOW(root)) {
+      gtk_window_destroy(GTK_WINDOW(root));
+    }
+    v.view_.reset();
+    v.overlay_.reset();
+  });
+}
+
+void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
+  auto self = shared_from_this();
+  shell_.run_on_ui([self, script = std::move(script), done = std::move(done)]() mutable {
+    if (!self->view_) {
+      if (done) done(std::nullopt);
+      return;
+    }
+    auto* pending = new EvaluateCallback(std::move(done));
+    webkit_web_view_evaluate_javascript(
+        self->view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<EvaluateCallback> callback(static_cast<EvaluateCallback*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          std::optional<std::string> text;
+          if (value) {
+            if (jsc_value_is_string(value)) {
+              GChars s(jsc_value_to_string(value));
+              if (s) text = std::string(s.get());
+            }
+            g_object_unref(value);
+          }
+          g_clear_error(&error);
+          if (*callback) (*callback)(std::move(text));
+        },
+        pending);
+  });
+}
+
+double GtkWebView::scale_factor() const {
+  return view_ ? gtk_widget_get_scale_factor(GTK_WIDGET(view_.get())) : 1.0;
+}
+
+DeviceRect GtkWebView::device_bounds() const {
+  if (!view_) return {};
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
+  return {0, 0, gtk_widget_get_width(GTK_WIDGET(view_.get())) * scale,
+          gtk_widget_get_height(GTK_WIDGET(view_.get())) * scale};
+}
+
+bool GtkWebView::set_cutout(const std::vector<DeviceRect>& holes) {
+  if (!view_ || !QUORIN_IS_CUTOUT_VIEW(view_.get())) return false;
+  const double scale = scale_factor();
+  std::vector<Rect> logical;
+  for (const auto& h : holes) logical.push_back({h.x / scale, h.y / scale, h.width / scale, h.height / scale});
+  cutout_view_set_holes(QUORIN_CUTOUT_VIEW(view_.get()), std::move(logical));
+  return true;
+}
+
+}  // namespace quorin::platform::gtk
