@@ -177,10 +177,12 @@ std::string assist_script_call(std::string_view function_expression, const json&
   return call;
 }
 
-ResultInspection inspect_assist_result(std::string_view text) {
+namespace {
+
+ResultInspection inspect(const char* data, std::size_t size, bool copy) {
   simdjson::dom::parser parser;
   simdjson::dom::element document;
-  if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS) return {};
+  if (parser.parse(data, size, copy).get(document) != simdjson::SUCCESS) return {};
   bool restore = false;
   if (document.is_object()) {
     bool flag = false;
@@ -189,10 +191,17 @@ ResultInspection inspect_assist_result(std::string_view text) {
   return {true, restore};
 }
 
+}  // namespace
+
+ResultInspection inspect_assist_result(std::string_view text) { return inspect(text.data(), text.size(), true); }
+
 Result assist_result_from_text(std::string text, bool want_restore_focus, bool& restore_focus) {
   restore_focus = false;
   if (text.size() > max_assist_result_bytes) return Result::fail(std::string(assist_messages::too_large));
-  const auto inspection = inspect_assist_result(text);
+  // The parser reads in blocks past the end; a text with that much spare capacity (the shell
+  // leaves it) is read in place instead of copied first, 12 MiB less for the largest results.
+  const bool in_place = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+  const auto inspection = inspect(text.data(), text.size(), !in_place);
   if (!inspection.is_json) return Result::fail(std::string(assist_messages::unreadable));
   restore_focus = want_restore_focus && inspection.restore_focus;
   return Result::ok_json_text(std::move(text));
