@@ -28,7 +28,7 @@ fi
 
 shot=$(realpath -m "$work/screenshot.png")
 rm -f "$shot"
-tests/e2e/sandbox.sh --binary "$binary" --work "$work/run" --timeout 60 --tour --screenshot "$shot" --screenshot-after 12
+tests/e2e/sandbox.sh --binary "$binary" --work "$work/run" --timeout 60 --tour --screenshot "$shot" --screenshot-after 16
 if [[ -s $shot ]]; then
   echo "screenshot: $shot"
 else

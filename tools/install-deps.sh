@@ -11,6 +11,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools iproute2 util-linux openssl
   ca-certificates chromium imagemagick x11-apps x11-utils xdotool fonts-wqy-microhei procps psmisc
 )
+# The Debian package and Debian's checks of it (tests/package).
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

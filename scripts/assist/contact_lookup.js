@@ -3,7 +3,9 @@
   //
   // window.__quorinContactLookup:
   //   { jid, header, label, anchor, selection, previousCard, retryAfter, startedAt,
-  //     number, cardHeading }
+  //     number, cardHeading, opened }
+  // `opened` is the panel the record's own click opened ({ heading, until }), kept until
+  // it is closed.
   // ---------------------------------------------------------------------------
 
   function lowerList(list) {
@@ -64,6 +66,41 @@
     return lastCard;
   }
 
+  function closeOpenedCard(record, card) {
+    record.opened = null;
+    click(card.close);
+  }
+
+  // A record for the chat as it shows now. WhatsApp re-renders the header, the rows and the
+  // chat-list entry of an unchanged chat at will, so with the same jid and label the new
+  // record goes on where the old one was: number, click time, retry delay, and the panel
+  // its click opened. Only a real chat change starts afresh.
+  function nextContactRecord(old, { jid, header, label, anchor, selection }) {
+    const clickedWithoutNumber = Boolean(old && old.startedAt && !old.number);
+    const retryAfter = clickedWithoutNumber ? old.startedAt + CONTACT_WINDOW_MS : 0;
+    const record = {
+      jid,
+      header,
+      label,
+      anchor,
+      selection,
+      previousCard: old ? old.cardHeading || null : null,
+      retryAfter,
+      startedAt: 0,
+      number: '',
+      cardHeading: null,
+      opened: clickedWithoutNumber ? old.opened || null : null,
+    };
+    if (old && (old.jid || null) === jid && old.label === label) {
+      record.previousCard = old.previousCard || null;
+      record.cardHeading = old.cardHeading || null;
+      record.startedAt = old.startedAt;
+      record.number = old.number;
+      record.retryAfter = Math.max(old.retryAfter || 0, retryAfter);
+    }
+    return record;
+  }
+
   function resolveCurrentContact(chat, observedJid) {
     const { panel, header, label, contactTrigger } = chat;
     const anchor = panel.querySelector(ANCHOR_SELECTOR);
@@ -83,18 +120,7 @@
       !panel.contains(record.anchor) ||
       (record.selection && selection && record.selection !== selection)
     ) {
-      record = {
-        jid,
-        header,
-        label,
-        anchor,
-        selection,
-        previousCard: record ? record.cardHeading || null : null,
-        retryAfter: record && record.startedAt && !record.number ? record.startedAt + CONTACT_WINDOW_MS : 0,
-        startedAt: 0,
-        number: '',
-        cardHeading: null,
-      };
+      record = nextContactRecord(record, { jid, header, label, anchor, selection });
       window.__quorinContactLookup = record;
     }
     if (record.number) return record.number;
@@ -106,6 +132,10 @@
     const now = performance.now();
     const opening = record.startedAt !== 0 && now - record.startedAt < CONTACT_WINDOW_MS;
     const wantedLabel = tidy(label);
+    // The first panel seen while the lookup's own click is opening is the one it opened; once
+    // that panel is gone (closed by the user or by WhatsApp) it is nothing of the lookup's.
+    if (record.opened && (!card || card.heading !== record.opened.heading)) record.opened = null;
+    if (opening && card && !record.opened) record.opened = { heading: card.heading, until: record.startedAt + CONTACT_WINDOW_MS };
     if (
       card &&
       card.number &&
@@ -113,8 +143,13 @@
       card.textNodes.some((node) => tidy(node.data) === wantedLabel)
     ) {
       record.number = card.number;
-      if (opening) click(card.close);
+      if (opening || (record.opened && record.opened.heading === card.heading)) closeOpenedCard(record, card);
       return card.number;
+    }
+    // A panel the lookup opened and that gave no number in its window is closed again,
+    // so that it neither stays for good nor blocks the next chat.
+    if (card && record.opened && record.opened.heading === card.heading && now >= record.opened.until) {
+      closeOpenedCard(record, card);
     }
     if (
       (jid || args.resolveContactNumber === true) &&

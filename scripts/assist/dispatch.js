@@ -15,7 +15,7 @@
     try {
       return chatAction(action, chat);
     } finally {
-      elementIndex = null;
+      closeElementIndex();
     }
   }
 

@@ -170,6 +170,30 @@
     };
   }
 
+  // The index holds while the page changes only by removals reported to it. A step that
+  // may do other DOM work (stopping the playback watch, detaching a voice-note operation)
+  // is followed by renewElementIndex, which starts the index afresh when anything changed
+  // since it was built; the observer only collects records and is read synchronously.
+  let indexWatch = null;
+
+  function openElementIndex() {
+    closeElementIndex();
+    elementIndex = createElementIndex(INDEXED_SETS);
+    indexWatch = new MutationObserver(() => {});
+    indexWatch.observe(document, { subtree: true, childList: true, attributes: true });
+  }
+
+  function closeElementIndex() {
+    if (indexWatch) indexWatch.disconnect();
+    indexWatch = null;
+    elementIndex = null;
+  }
+
+  function renewElementIndex() {
+    if (!elementIndex || !indexWatch || indexWatch.takeRecords().length === 0) return;
+    elementIndex = createElementIndex(INDEXED_SETS);
+  }
+
   function removeElement(element) {
     element.remove();
     if (elementIndex) elementIndex.removed();

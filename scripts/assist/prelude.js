@@ -30,7 +30,15 @@
       label = (choice() || '').trim();
       if (label) break;
     }
-    return { header, contactTrigger, label: label.slice(0, LABEL_LIMIT) };
+    return { header, contactTrigger, label: cutLabel(label) };
+  }
+
+  // Whole characters only: a cut between the halves of a surrogate pair would leave a
+  // lone surrogate, which JSON readers refuse.
+  function cutLabel(label) {
+    if (label.length <= LABEL_LIMIT) return label;
+    const last = label.charCodeAt(LABEL_LIMIT - 1);
+    return label.slice(0, last >= 0xd800 && last <= 0xdbff ? LABEL_LIMIT - 1 : LABEL_LIMIT);
   }
 
   // Positions of every element that can become a row's node, for sorting rows.
@@ -160,6 +168,28 @@
     }
   }
 
+  // Another action than the snapshot needs the quotes of a few rows at most (annotate: those
+  // it has items for), so a wire row's quote is looked up when first asked for.
+  function lazyQuote(row) {
+    let quote = null;
+    let known = false;
+    Object.defineProperty(row, 'quote', {
+      get() {
+        if (!known) {
+          quote = findQuote(row.node);
+          known = true;
+        }
+        return quote;
+      },
+      set(value) {
+        quote = value;
+        known = true;
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+
   function prelude() {
     const panel = findPanel();
     if (!panel) return null;
@@ -193,11 +223,12 @@
     }
 
     // Nothing below changes the page until the snapshot's note clean-up.
-    elementIndex = createElementIndex(INDEXED_SETS);
+    openElementIndex();
     const index = rowIndex(panel);
     for (const row of wireRows) {
       if (chat.jid && row.jid !== chat.jid) continue;
-      row.quote = findQuote(row.node);
+      if (args.action === 'snapshot') row.quote = findQuote(row.node);
+      else lazyQuote(row);
       index.addWire(row);
     }
     collectVisibleRows(panel, index, chat);
@@ -207,7 +238,8 @@
       const positions = documentPositions(panel);
       chat.rows = index.rows.slice().sort((a, b) => positions.get(a.node) - positions.get(b.node));
     }
-    if (args.action !== 'snapshot') elementIndex = null;
+    // Annotate reads with it too, and closes it before its first write.
+    if (args.action !== 'snapshot' && args.action !== 'annotate') closeElementIndex();
     return chat;
   }
 

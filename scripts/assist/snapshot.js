@@ -76,7 +76,11 @@
   }
 
   function snapshot(chat) {
+    // Stopping another chat's playback watch (before this) or voice-note operation may
+    // have changed the page since the prelude indexed it.
+    renewElementIndex();
     const voiceSentId = voiceReceipt(chat);
+    renewElementIndex();
     const observeAudio = args.observeAudio === true;
     const language = args.language === undefined ? 'zh' : args.language;
     const { panel } = chat;

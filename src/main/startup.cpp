@@ -1,10 +1,13 @@
 #include "main/startup.hpp"
 
 #include "main/init_script.hpp"
+#include "main/installed_files.hpp"
 #include "main/window_policy.hpp"
+#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/application.hpp"
 #include "platform/linux/default_handler.hpp"
 #include "platform/linux/xdg_directories.hpp"
+#include "platform/program_directory.hpp"
 #include "quorin/build_config.hpp"
 #include "quorin_scripts/scripts.hpp"
 #include "url/url.hpp"
@@ -32,7 +35,7 @@ int report_startup_failure(std::string_view error) {
 // The setup step; the first failure ends it with that error.
 std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platform::gtk::Application& app,
                                  std::unique_ptr<commands::CommandRegistry>& registry,
-                                 std::unique_ptr<MainWindowPolicy>& policy) {
+                                 std::unique_ptr<MainWindowPolicy>& policy, const InstalledFiles& files) {
   // 1. The pane state; its creation may fail.
   if (hooks.create_pane_state) {
     if (auto error = hooks.create_pane_state(services)) return error;
@@ -62,6 +65,7 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
   };
   policy = std::make_unique<MainWindowPolicy>(services.opener, std::move(release));
 
+  platform::gtk::use_application_icon(files.icon_theme_directory, std::string(build::identifier));
   platform::gtk::MainWindowSettings window;
   window.label = "main";
   window.start_url = start->href();
@@ -101,7 +105,15 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
 std::string setup_failure_report(std::string_view error) { return "setup step failed: " + std::string(error); }
 
 int run_application(SetupHooks hooks) {
-  // Build the application: the shell first, since without a display nothing else matters.
+  // The program's own files (local page, icon), found beside it or under its install prefix; a
+  // plain file lookup, so a broken install says so even without a display.
+  const auto program_directory = platform::program_directory();
+  if (!program_directory) return report_startup_failure("cannot locate the program's own folder");
+  auto found = find_installed_files(*program_directory, build::identifier);
+  if (auto* error = std::get_if<std::string>(&found)) return report_startup_failure(*error);
+  const auto files = std::get<InstalledFiles>(std::move(found));
+
+  // Build the application: the shell next, since without a display nothing else matters.
   auto built = platform::gtk::create_application(std::string(build::identifier));
   if (auto* error = std::get_if<std::string>(&built)) return report_startup_failure(*error);
   auto app = std::move(std::get<std::unique_ptr<platform::gtk::Application>>(built));
@@ -120,7 +132,7 @@ int run_application(SetupHooks hooks) {
 
   const auto failed = app->run([&]() -> std::optional<std::string> {
     try {
-      return setup(hooks, services, *app, registry, policy);
+      return setup(hooks, services, *app, registry, policy, files);
     } catch (const std::exception& e) {
       return std::string(e.what());
     }

@@ -8,9 +8,10 @@
 #              [--home-from DIR]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
-# default handler), windows.txt (the X windows and their names at the end), quorin.log, quorin.rc,
-# server.log and home/ (the fresh HOME). The run ends when a page reports "done", when the
-# program exits, or after the time-out; with --screenshot it ends once the picture is taken.
+# default handler), windows.txt (the X windows, their names and icons at the end), quorin.log,
+# quorin.rc, server.log, started-at (the launch's wall-clock time) and home/ (the fresh HOME). The
+# run ends when a page reports "done" (or DIR/done appears), when the program exits, or after the
+# time-out; with --screenshot it ends once the picture is taken.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,7 +47,7 @@ done
 
 log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
 rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
-  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc"
+  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/started-at"
 mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
 # Files the run should find in its fresh HOME (a hand-edited data file, say).
 [[ -n $home_from ]] && cp -a "$home_from/." "$work/home/"
@@ -148,6 +149,7 @@ run_session() {
   # Inside the private session bus: the keyring, unlocked with the test password, then the program.
   printf 'quorin-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
+  echo "$EPOCHREALTIME" >"$work/started-at"  # wall-clock seconds at launch (the start-up benchmark)
   "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
   ((${#screenshot})) && shot_at=$((SECONDS + shot_delay))
@@ -163,7 +165,9 @@ run_session() {
   done
   [[ -e $work/done ]] && sleep 1  # let the last downloads and hand-offs land
   for id in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
-    printf '%s %s\n' "$id" "$(xprop -id "$id" _NET_WM_NAME WM_CLASS 2>/dev/null | tr '\n' ' ')"
+    # The icon's first size only (width, height), to show whether the window has one.
+    printf '%s %s %s\n' "$id" "$(xprop -id "$id" _NET_WM_NAME WM_CLASS 2>/dev/null | tr '\n' ' ')" \
+      "$(xprop -id "$id" -len 16 -f _NET_WM_ICON 32c ' = $0 x $1' _NET_WM_ICON 2>/dev/null | tr '\n' ' ')"
   done >"$work/windows.txt"
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true

@@ -86,10 +86,15 @@ describe('wire ids', () => {
 });
 
 describe('label and chat identity', () => {
-  test('label sources and the 160-code-unit cut', async () => {
-    const long = 'A'.repeat(159) + '😀tail';
+  test('label sources and the 160-code-unit cut, never inside a character', async () => {
+    const long = 'A'.repeat(170);
+    // A group "A" and 90 party poppers: unit 160 is the high half of a pair.
+    const party = 'A' + '🎉'.repeat(90);
+    const pairs = 'AB' + '🎉'.repeat(90);
     const headers = [
       [`<header><span title="${long}">x</span></header>`, long.slice(0, 160)],
+      [`<header><span title="${party}">x</span></header>`, party.slice(0, 159)],
+      [`<header><span title="${pairs}">x</span></header>`, pairs.slice(0, 160)],
       ['<header><span title="">  Text Title </span></header>', 'Text Title'],
       ['<header><div role="button" aria-label="联系人信息 Bob">…</div></header>', 'Bob'],
       ['<header><div role="button" aria-label="Contact information  Carol">…</div></header>', 'Carol'],
@@ -106,7 +111,7 @@ describe('label and chat identity', () => {
         assert.equal(result.key, `8613800138000@c.us|${label}`);
       });
     }
-    assert.equal(long.slice(0, 160).length, 160);
+    assert.equal(pairs.slice(0, 160).length, 160);
   });
 
   test('chats without message ids take the jid from a phone-number title', async () => {

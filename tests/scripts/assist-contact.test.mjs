@@ -95,7 +95,7 @@ describe('contact number lookup', () => {
     }, CLOCK);
   });
 
-  test('a panel with two numbers, or without the chat label, yields no number and no new click', async () => {
+  test('a panel with two numbers, or without the chat label, yields no number and no new click; it is closed after the window', async () => {
     for (const drawer of [
       contactDrawer({ numbers: ['+86 138 0013 8000', '+86 139 0000 0000'] }),
       contactDrawer({ name: 'Somebody else' }),
@@ -103,11 +103,17 @@ describe('contact number lookup', () => {
       const html = chatPage({ rows: lidRows(), drawerOnClick: drawer });
       await withPage(handle.browser, html, async (page) => {
         await snapshot(page);
-        for (let round = 0; round < 3; round += 1) {
+        for (let round = 0; round < 2; round += 1) {
           await page.clock.runFor(2000);
           assert.equal((await snapshot(page)).phoneNumber, undefined);
         }
         assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 0 });
+        await page.clock.runFor(600);
+        assert.equal((await snapshot(page)).phoneNumber, undefined);
+        assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+        await page.clock.runFor(5000);
+        await snapshot(page);
+        assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
       }, CLOCK);
     }
   });
@@ -145,6 +151,76 @@ describe('contact number lookup', () => {
       await page.clock.runFor(3600);
       await snapshot(page);
       assert.equal((await clicks(page)).triggerClicks, 2);
+    }, CLOCK);
+  });
+
+  // WhatsApp re-renders an open chat's header, rows and chat-list entry at will.
+  const rerender = (page) =>
+    read(page, `(() => {
+      for (const element of [document.querySelector('#main header'), document.querySelector('#main [role="row"]'),
+                             document.querySelector('#pane-side [aria-selected="true"]')]) element.replaceWith(element.cloneNode(true));
+      return 1;
+    })()`);
+
+  test('without message ids: the key and the number survive re-renders, with one click and the panel closed', async () => {
+    const rows = [messageRow({ text: 'hello' }), messageRow({ text: 'again' })];
+    const html = chatPage({ rows, drawerOnClick: contactDrawer() });
+    await withPage(handle.browser, html, async (page) => {
+      assert.equal((await snapshot(page)).key, '|Alice');
+      await rerender(page);
+      await page.clock.runFor(500);
+      const found = await snapshot(page);
+      assert.equal(found.key, '8613800138000@c.us|Alice');
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+      for (let round = 0; round < 3; round += 1) {
+        await rerender(page);
+        await page.clock.runFor(3000);
+        assert.equal((await snapshot(page)).key, '8613800138000@c.us|Alice');
+      }
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+    }, CLOCK);
+  });
+
+  test('a panel without phone section that the lookup opened is closed after the window, also across a re-render', async () => {
+    const html = chatPage({ rows: lidRows(), drawerOnClick: contactDrawer({ numbers: [] }) });
+    await withPage(handle.browser, html, async (page) => {
+      await snapshot(page);
+      await page.clock.runFor(1000);
+      await snapshot(page);
+      await rerender(page);
+      await page.clock.runFor(2000);
+      await snapshot(page);
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 0 });
+      await page.clock.runFor(1600);
+      assert.equal((await snapshot(page)).phoneNumber, undefined);
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+      assert.equal(await drawerOpen(page), false);
+      await page.clock.runFor(10_000);
+      await rerender(page);
+      await snapshot(page);
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+    }, CLOCK);
+  });
+
+  test('the panel opened for one chat and left without number is closed when the next chat’s wait ends', async () => {
+    const html = chatPage({ rows: lidRows(), drawerOnClick: contactDrawer({ numbers: [] }) });
+    await withPage(handle.browser, html, async (page) => {
+      await snapshot(page);
+      await page.clock.runFor(1000);
+      await snapshot(page);
+      await read(page, `(() => {
+        document.querySelector('header span[title]').title = 'Bob';
+        for (const row of document.querySelectorAll('[data-id]')) row.dataset.id = row.dataset.id.replace('${LID}', '987654321098765@lid');
+        return 1;
+      })()`);
+      await snapshot(page);
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 0 });
+      await page.clock.runFor(3600);
+      await snapshot(page);
+      assert.deepEqual(await clicks(page), { triggerClicks: 1, closeClicks: 1 });
+      // The next snapshot finds no panel and may click for Bob.
+      await snapshot(page);
+      assert.deepEqual(await clicks(page), { triggerClicks: 2, closeClicks: 1 });
     }, CLOCK);
   });
 });

@@ -51,7 +51,7 @@ describe('view bounds', () => {
 });
 
 describe('contact lookup record', () => {
-  test('replaced when the first message leaves the panel; the new one waits 4500 ms after the old click', async () => {
+  test('replaced when the first message leaves the panel, keeping the click of the same chat', async () => {
     const rows = [
       messageRow({ wireId: `false_${LID}_3EB0C0FFEE1234567890`, text: 'first' }),
       messageRow({ wireId: `true_${LID}_3EB0C0FFEE1234567891`, out: true, text: 'second' }),
@@ -69,13 +69,13 @@ describe('contact lookup record', () => {
       assert.deepEqual(
         await read(page, `(({ startedAt, retryAfter, anchor }) =>
           [startedAt, retryAfter, anchor === document.querySelector('.message-in,.message-out')])(window.__quorinContactLookup)`),
-        [0, startedAt + 4500, true],
+        [startedAt, startedAt + 4500, true],
       );
-      assert.equal(await read(page, 'window.__fixture.triggerClicks'), 1);
 
+      // One click per chat opening: the same chat is not clicked again.
       await page.clock.runFor(3600);
       await snapshot(page);
-      assert.equal(await read(page, 'window.__fixture.triggerClicks'), 2);
+      assert.equal(await read(page, 'window.__fixture.triggerClicks'), 1);
     }, CLOCK);
   });
 

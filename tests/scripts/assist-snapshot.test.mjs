@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { withBrowser } from './support/browser.mjs';
-import { read, referenceSignature, snapshot, withPage } from './assist-support.mjs';
+import { read, referenceSignature, snapshot, snapshotKeepingLoneSurrogates, withPage } from './assist-support.mjs';
 import { chatPage, messageRow, noteHtml, videoInner, viewOnceInner, voiceInner } from '../fixtures/whatsapp/chat.mjs';
 
 const handle = withBrowser();
@@ -101,7 +101,7 @@ describe('entries', () => {
       await read(page, `(Object.entries(${JSON.stringify(texts)}).forEach(([id, text]) => {
         document.querySelector('[data-id$="_' + id + '"] .selectable-text span').textContent = text;
       }), 1)`);
-      const result = await snapshot(page);
+      const result = await snapshotKeepingLoneSurrogates(page);
       const sources = Object.fromEntries(result.messages.map((m) => [m.id, [m.body, m.source]]));
       for (const [id, text] of Object.entries(texts)) {
         assert.deepEqual(sources[id], [text, referenceSignature(text)], id);
@@ -231,4 +231,32 @@ describe('voice-note receipt', () => {
       assert.equal(await read(page, 'window.__detached'), true);
     });
   });
+});
+
+describe('element index', () => {
+  // Stopping another chat's playback watch and detaching another chat's voice-note operation
+  // run after the prelude indexed the rows; what they change must show in the same snapshot.
+  const work = `(row) => {
+    row.querySelector('.bubble').insertAdjacentHTML('beforeend', '<span data-icon="view-once-voice"></span>');
+    document.querySelector('[data-id$="ROWGAINED1"] .bubble').insertAdjacentHTML('beforeend', '<span data-testid="media-caption">caption</span>');
+  }`;
+  const setups = {
+    'playback watch stop': `window.__velmarVoicePlayback = { key: 'x|Bob', rows: [], sources: new Map(), videos: new Map(), listener: null,
+      stop() { (${work})(document.querySelector('[data-id$="ROWHIDDEN1"]')); } }`,
+    'voice-note detach': `window.__velmarVoiceAttachment = { key: 'x|Bob', id: 'op-2',
+      detach() { (${work})(document.querySelector('[data-id$="ROWHIDDEN1"]')); } }`,
+  };
+  for (const [name, setup] of Object.entries(setups)) {
+    test(`DOM work of the ${name} shows in the same snapshot`, async () => {
+      const rows = [
+        messageRow({ wireId: wire('ROWHIDDEN1'), text: 'becomes view-once' }),
+        messageRow({ wireId: wire('ROWGAINED1'), inner: '<div style="height:30px"></div>' }),
+      ];
+      await withPage(handle.browser, chatPage({ rows }), async (page) => {
+        await read(page, `(${setup}, 1)`);
+        const result = await snapshot(page);
+        assert.deepEqual(result.messages.map(({ id, body }) => [id, body]), [['ROWGAINED1', 'caption']]);
+      });
+    });
+  }
 });

@@ -28,13 +28,40 @@ export function assistArgument(members = {}) {
   };
 }
 
-async function evaluateScript(page, name, argument) {
-  const text = await cdpEvaluate(page, `JSON.stringify(${script(name)}(${JSON.stringify(argument)}))`);
+// The native side reads results with a strict JSON reader, which refuses what Node's JSON.parse
+// lets through: a lone surrogate, raw or as an escape (JSON.stringify writes one as \udXXX).
+// Results are read here with the same strictness, so such a fault fails in these tests too.
+export function parseStrictJson(text) {
+  if (!text.isWellFormed()) throw new SyntaxError('result text holds a lone surrogate');
+  let high = -1; // end of a high-surrogate escape still waiting for its low half
+  for (const escape of text.matchAll(/\\(?:u([0-9a-fA-F]{4})|[^u])/g)) {
+    const unit = escape[1] === undefined ? -1 : parseInt(escape[1], 16);
+    const isLow = unit >= 0xdc00 && unit <= 0xdfff;
+    if (high >= 0) {
+      if (escape.index !== high || !isLow) throw new SyntaxError(`lone surrogate escape before offset ${high}`);
+      high = -1;
+    } else if (unit >= 0xd800 && unit <= 0xdbff) {
+      high = escape.index + escape[0].length;
+    } else if (isLow) {
+      throw new SyntaxError(`lone surrogate escape at offset ${escape.index}`);
+    }
+  }
+  if (high >= 0) throw new SyntaxError(`lone surrogate escape before offset ${high}`);
   return JSON.parse(text);
+}
+
+async function evaluateScript(page, name, argument, { strict = true } = {}) {
+  const text = await cdpEvaluate(page, `JSON.stringify(${script(name)}(${JSON.stringify(argument)}))`);
+  return strict ? parseStrictJson(text) : JSON.parse(text);
 }
 
 export function assist(page, members) {
   return evaluateScript(page, 'assist.js', assistArgument(members));
+}
+
+// For a page whose own texts hold lone surrogates: the script hands them on as they are.
+export function snapshotKeepingLoneSurrogates(page, members = {}) {
+  return evaluateScript(page, 'assist.js', assistArgument({ action: 'snapshot', ...members }), { strict: false });
 }
 
 export function status(page, { key = '', id = '', text = '' } = {}) {

@@ -62,6 +62,12 @@ function record(req, res) {
 const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, (req, res) => {
   const host = (req.headers.host || '').replace(/:443$/, '');
   const path = new URL(req.url, 'https://' + (host || erpHost)).pathname;
+  // What the pages reported so far, for a scenario that waits for a report of another page.
+  if (path === '/__reports' && req.method === 'GET') {
+    res.writeHead(200, { 'Content-Type': 'application/x-ndjson', 'Cache-Control': 'no-store' });
+    res.end(existsSync(reports) ? readFileSync(reports) : '');
+    return;
+  }
   if (path === '/__report') {
     if (req.method === 'OPTIONS') {
       res.writeHead(204, {
@@ -82,7 +88,7 @@ const server = https.createServer({ cert: readFileSync(values.cert), key: readFi
     res.end('{"error":"not found"}');
     return;
   }
-  if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour });
+  if (host === erpHost || host === otherHost) return handleErp(req, res, { host, path, scenario, tour: values.tour, work: values.work });
   res.writeHead(421, { 'Content-Type': 'text/plain' });
   res.end('unknown host');
 });

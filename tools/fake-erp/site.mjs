@@ -175,10 +175,13 @@ addEventListener('DOMContentLoaded', async () => {
 });
 `;
 
-// Test hook: lets a scenario click on the sandbox's display and read pixels of a screenshot.
-//   POST /__x11 {click?: [x, y], pixels?: [[x, y], ...]}  ->  {pixels: ["srgb(r,g,b)", ...]}
-// The sandbox starts its X server after this one, hence the fallback to its display.
-async function x11(req, res) {
+// Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
+// and keep a screenshot in the run's work directory.
+//   POST /__x11 {click?: [x, y], keys?: "ctrl+a BackSpace", type?: "text", pixels?: [[x, y], ...],
+//                screenshot?: "NAME.png"}  ->  {pixels: ["srgb(r,g,b)", ...]}
+// Done in that order. The sandbox starts its X server after this one, hence the fallback to its
+// display.
+async function x11(req, res, work) {
   let body = '';
   req.setEncoding('utf8');
   for await (const chunk of req) body += chunk;
@@ -186,13 +189,20 @@ async function x11(req, res) {
   const env = { ...process.env, DISPLAY: process.env.DISPLAY || ':99' };
   const answer = {};
   try {
-    const { click, pixels } = JSON.parse(body);
+    const { click, keys, type, pixels, screenshot } = JSON.parse(body);
     if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', '1'], { env });
+    if (keys) await run('xdotool', ['key', '--delay', '40', ...String(keys).split(/\s+/).filter(Boolean)], { env });
+    if (type) await run('xdotool', ['type', '--delay', '40', String(type)], { env });
     if (pixels) {
       const shot = join(tmpdir(), `quorin-x11-${process.pid}.png`);
       await run('import', ['-window', 'root', shot], { env });
       const format = pixels.map(([x, y]) => `%[pixel:p{${x},${y}}]`).join('\n');
       answer.pixels = (await run('convert', [shot, '-format', format, 'info:'], { env })).stdout.split('\n');
+    }
+    if (screenshot) {
+      if (!work || !/^[a-z0-9-]+\.png$/.test(screenshot)) throw new Error('screenshot: a NAME.png in the work directory');
+      await run('import', ['-window', 'root', join(work, screenshot)], { env });
+      answer.screenshot = screenshot;
     }
   } catch (e) {
     answer.error = String(e);
@@ -205,7 +215,7 @@ function send(res, status, type, body, headers = {}) {
   res.end(body);
 }
 
-export function handleErp(req, res, { host, path, scenario, tour = false }) {
+export function handleErp(req, res, { host, path, scenario, tour = false, work }) {
   if (path === '/__harness.js') return send(res, 200, 'text/javascript', harness);
   const feature = /^\/__demo\/([a-z0-9-]+\.js)$/.exec(path);
   if (feature && demoFeatures().includes(feature[1])) {
@@ -225,7 +235,7 @@ export function handleErp(req, res, { host, path, scenario, tour = false }) {
   }
 
   if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
-  if (path === '/__x11' && req.method === 'POST') return x11(req, res);
+  if (path === '/__x11' && req.method === 'POST') return x11(req, res, work);
   if (path === '/download/report.csv') {
     return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
   }

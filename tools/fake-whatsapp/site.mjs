@@ -20,6 +20,8 @@ export const resultStatusBody = `
 //   {do: "open"}        puts a button at (300, 400) that calls window.open and reports
 //                       "whatsapp-open" with what it returned
 //   {do: "navigate", path} loads another page of the stand-in (a chat: /chat/NAME)
+//   {do: "probe", name} reports "whatsapp-probe" with {probe: name, label, value: window.__probes[name]()},
+//                       for chat pages that define probes
 //   {do: "result", size} makes the logout status a string that gives an assist result text
 //                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
 const testHooks = `
@@ -62,6 +64,10 @@ const testHooks = `
     },
     navigate({ path }) {
       location.href = path;
+    },
+    probe({ name, label }) {
+      const probe = window.__probes && window.__probes[name];
+      report('whatsapp-probe', { probe: name, label, value: probe ? probe() : null });
     },
     result({ size }) {
       // Plain ASCII, so characters and bytes agree; the same text the benchmark parses.
