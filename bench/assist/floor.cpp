@@ -15,6 +15,10 @@
 //   "padded"       "bare" followed by the assist script's text as a comment: what the length of
 //                  the source costs before any of it is compiled
 //   "raw:TEXT"     TEXT itself (for experiments: a script that times something inside the page)
+//   "call:ACTION"  the product's call text for another action (same source on every call)
+//   "text/NAME"    NAME, answered with the result text as a string for the page to parse,
+//                  instead of as a JSON value
+//   "navigate:PATH" loads PATH of the stand-in in the second view ("loaded" turns false until done)
 // and "loaded" (whether the second view has finished loading), "stats" (time per script text
 // from submission to completion, as seen here), "quit".
 #include "quorin_scripts/scripts.hpp"
@@ -65,12 +69,15 @@ std::string grown(std::string_view script) {
   return text;
 }
 
-// The product's argument object for logout-status, member for member (nlohmann sorts keys).
-std::string logout_status_call(const std::string& script, const std::string& id) {
-  return "JSON.stringify(" + script +
-         "({\"action\":\"logout-status\",\"file\":null,\"id\":\"" + id +
+// The product's argument object, member for member (nlohmann sorts keys).
+std::string action_call(const std::string& script, const std::string& action, const std::string& id) {
+  return "JSON.stringify(" + script + "({\"action\":\"" + action + "\",\"file\":null,\"id\":\"" + id +
          "\",\"items\":[],\"key\":\"\",\"language\":\"zh\",\"observeAudio\":false,"
          "\"resolveContactNumber\":true,\"text\":\"\"}))";
+}
+
+std::string logout_status_call(const std::string& script, const std::string& id) {
+  return action_call(script, "logout-status", id);
 }
 
 std::string script_for(Floor& f, const std::string& name) {
@@ -81,6 +88,7 @@ std::string script_for(Floor& f, const std::string& name) {
   if (name == "script3") return logout_status_call(f.assist3, "");
   if (name == "fresh3") return logout_status_call(f.assist3, std::to_string(++f.serial));
   if (name.starts_with("raw:")) return name.substr(4);
+  if (name.starts_with("call:")) return action_call(f.assist, name.substr(5), "");
   if (name == "status")
     return "JSON.stringify(" + std::string(trim(quorin::scripts::status_js)) + "({\"id\":\"\",\"key\":\"\",\"text\":\"\"}))";
   return {};
@@ -92,6 +100,7 @@ struct Pending {
   JSCContext* context;
   std::string name;
   std::int64_t started;
+  bool as_text;
 };
 
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
@@ -104,9 +113,13 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
   if (value && jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    JSCValue* answer = jsc_value_new_from_json(p->context, text);
-    webkit_script_message_reply_return_value(p->reply, answer);
-    g_object_unref(answer);
+    JSCValue* answer = p->as_text ? jsc_value_new_string(p->context, text) : jsc_value_new_from_json(p->context, text);
+    if (answer) {
+      webkit_script_message_reply_return_value(p->reply, answer);
+      g_object_unref(answer);
+    } else {
+      webkit_script_message_reply_return_error_message(p->reply, "not JSON");
+    }
     g_free(text);
   } else {
     webkit_script_message_reply_return_error_message(p->reply, "no string");
@@ -119,6 +132,10 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
 
 void answer_json(JSCValue* message, WebKitScriptMessageReply* reply, const std::string& json) {
   JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), json.c_str());
+  if (!value) {
+    webkit_script_message_reply_return_error_message(reply, "not JSON");
+    return;
+  }
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
@@ -126,8 +143,10 @@ void answer_json(JSCValue* message, WebKitScriptMessageReply* reply, const std::
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* f = static_cast<Floor*>(data);
   char* raw = jsc_value_to_string(message);
-  const std::string name = raw ? raw : "";
+  std::string name = raw ? raw : "";
   g_free(raw);
+  const bool as_text = name.starts_with("text/");
+  if (as_text) name.erase(0, 5);
   if (name == "loaded") {
     answer_json(message, reply, f->loaded ? "true" : "false");
     return TRUE;
@@ -143,6 +162,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     answer_json(message, reply, json + "}");
     return TRUE;
   }
+  if (name.starts_with("navigate:")) {
+    f->loaded = false;
+    webkit_web_view_load_uri(f->second, ("https://web.whatsapp.com" + name.substr(9)).c_str());
+    answer_json(message, reply, "true");
+    return TRUE;
+  }
   if (name == "quit") {
     answer_json(message, reply, "true");
     g_main_loop_quit(f->loop);
@@ -154,8 +179,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   webkit_script_message_reply_ref(reply);
-  auto* pending = new Pending{f, reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), name,
-                              g_get_monotonic_time()};
+  // Timed under a name that is safe in the stats' JSON.
+  const auto timed = (as_text ? "text/" : "") + (name.starts_with("raw:") ? std::string("raw") : name);
+  auto* pending = new Pending{f, reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), timed,
+                              g_get_monotonic_time(), as_text};
   webkit_web_view_evaluate_javascript(f->second, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, evaluated, pending);
   return TRUE;
