@@ -1,7 +1,8 @@
 // The floor under the assist round trip: the engine calls the product's path is made of, and
 // nothing else. A page posts a message with reply; the handler evaluates a script in a second
-// web view, reads the string it yields and answers the page with it as a JSON value. No command
-// registry, no guards or validation, no task runtime, no queue to another thread.
+// web view, reads the string it yields and answers the page with it as a string, which the page
+// parses (as the product's call function does). No command registry, no guards or validation, no
+// task runtime, no queue to another thread.
 //
 // Run in the e2e sandbox by bench/assist/run.sh, turn about with the product, against the same
 // stand-in pages and the same scenario (bench/assist/scenario.js). The page posts the name of a
@@ -16,8 +17,7 @@
 //                  the source costs before any of it is compiled
 //   "raw:TEXT"     TEXT itself (for experiments: a script that times something inside the page)
 //   "call:ACTION"  the product's call text for another action (same source on every call)
-//   "text/NAME"    NAME, answered with the result text as a string for the page to parse,
-//                  instead of as a JSON value
+//   "value/NAME"   NAME, answered with the result as a JSON value built here instead of as text
 //   "navigate:PATH" loads PATH of the stand-in in the second view ("loaded" turns false until done)
 // and "loaded" (whether the second view has finished loading), "stats" (time per script text
 // from submission to completion, as seen here), "quit".
@@ -145,8 +145,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   char* raw = jsc_value_to_string(message);
   std::string name = raw ? raw : "";
   g_free(raw);
-  const bool as_text = name.starts_with("text/");
-  if (as_text) name.erase(0, 5);
+  const bool as_text = !name.starts_with("value/");
+  if (!as_text) name.erase(0, 6);
   if (name == "loaded") {
     answer_json(message, reply, f->loaded ? "true" : "false");
     return TRUE;
@@ -180,7 +180,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   webkit_script_message_reply_ref(reply);
   // Timed under a name that is safe in the stats' JSON.
-  const auto timed = (as_text ? "text/" : "") + (name.starts_with("raw:") ? std::string("raw") : name);
+  const auto timed = (as_text ? "" : "value/") + (name.starts_with("raw:") ? std::string("raw") : name);
   auto* pending = new Pending{f, reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), timed,
                               g_get_monotonic_time(), as_text};
   webkit_web_view_evaluate_javascript(f->second, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,

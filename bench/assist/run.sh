@@ -24,15 +24,16 @@ if (!products.length || floors.length < products.length) { console.error('no res
 const ms = (v) => (v < 1 ? (v * 1000).toFixed(0) + ' us' : v.toFixed(2) + ' ms').padStart(9);
 const x = (a, b) => ('x' + (a / b).toFixed(2)).padStart(6);
 console.log('assist round trip, median of batches; each round: the floor program, then the product, in one sandbox');
-console.log('  floor bare = least script yielding the same text; floor script = the product\'s own call text');
+console.log('  floor bare = least script yielding the same text; floor script = the product\'s own call text; both answer');
+console.log('  with the text, parsed in the page as the product does; "as value" = bare answered with a JSON value built in the shell');
 products.forEach((p, i) => {
   const f = floors[i];
   console.log(`round ${i + 1}:`);
-  console.log('  size      floor bare  floor script   product   product/bare  product/script   page JSON.parse');
+  console.log('  size      floor bare  floor script   product   product/bare  product/script   page JSON.parse   floor bare as value');
   p.results.forEach((r, j) => {
     const t = f.results[j].trip;
     const prod = r.trip.product.median;
-    console.log(`  ${r.label.padEnd(7)} ${ms(t.bare.median)}    ${ms(t.script.median)}  ${ms(prod)}      ${x(prod, t.bare.median)}         ${x(prod, t.script.median)}     ${ms(r.parseMs)}`);
+    console.log(`  ${r.label.padEnd(7)} ${ms(t.bare.median)}    ${ms(t.script.median)}  ${ms(prod)}      ${x(prod, t.bare.median)}         ${x(prod, t.script.median)}     ${ms(r.parseMs)}         ${ms(t['value/bare'].median)}`);
   });
   console.log(`  status script (tiny result): floor ${ms(f.statusTripMs).trim()}, product ${ms(p.statusTripMs).trim()}`);
   const c = f.results[0].trip;

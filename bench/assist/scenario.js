@@ -48,10 +48,13 @@
     if (!(await Promise.race([loaded, qt.sleep(30000).then(() => false)]))) return fail('load', null);
   }
   // One call of each kind this program offers; each yields the stand-in's result object.
+  // The floor answers with the text, parsed here as the product's call function does; "value/..."
+  // has it answer with a JSON value built in the shell instead.
+  const floorCall = (name) => (name.startsWith('value/') ? () => floor.postMessage(name) : () => floor.postMessage(name).then(JSON.parse));
   const calls = floor
-    ? Object.fromEntries(['bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, () => floor.postMessage(name)]))
+    ? Object.fromEntries(['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, floorCall(name)]))
     : { product: () => native.assist('logout-status', {}) };
-  const status = floor ? () => floor.postMessage('status') : () => native.assist('voice-attachment-status', {});
+  const status = floor ? floorCall('status') : () => native.assist('voice-attachment-status', {});
 
   const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
   let sink = 0;
@@ -94,7 +97,7 @@
       if (!answer || answer.status !== expected) short += 1;
     };
     // The compile cost shows best on a small result; the larger ones compare the two paths.
-    const kinds = floor ? (size === 1024 ? ['bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'] : ['bare', 'script']) : ['product'];
+    const kinds = floor ? (size === 1024 ? ['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'] : ['bare', 'value/bare', 'script']) : ['product'];
     const trip = await timedByTurns(kinds, ...trips, check);
     if (short) return fail('short result', { size, short });
     const entry = { label, size, rounds: trips[0] * trips[1], trip };

@@ -37,11 +37,14 @@ std::string call_function_script(const std::string& token, const std::string& or
          "  const handlers = window.webkit && window.webkit.messageHandlers;\n"
          "  const handler = handlers && handlers.quorinIpc;\n"
          "  if (!handler) return;\n"
-         "  const post = handler.postMessage, apply = Reflect.apply, stringify = JSON.stringify;\n"
+         "  const post = handler.postMessage, apply = Reflect.apply, stringify = JSON.stringify, parse = JSON.parse;\n"
          "  const then = Promise.prototype.then, rejected = Promise.reject.bind(Promise);\n"
          "  const isView = ArrayBuffer.isView, Bytes = ArrayBuffer, text = String, Failure = Error;\n"
          // WebKit rejects with an Error carrying the message; the page gets the message itself.
          "  const unwrap = (e) => { throw (e instanceof Failure ? e.message : e); };\n"
+         // Results arrive as JSON text: parsed here they cost a fraction of a value built in the
+         // shell and copied across object by object (a snapshot's thousands of entries).
+         "  const value = (json) => { try { return parse(json); } catch (e) { return null; } };\n"
          "  const invoke = (command, args) => {\n"
          "    let message;\n"
          "    try {\n"
@@ -51,7 +54,7 @@ std::string call_function_script(const std::string& token, const std::string& or
          "    } catch (e) {\n"
          "      return rejected(text(e && e.message !== undefined ? e.message : e));\n"
          "    }\n"
-         "    return apply(then, apply(post, handler, [message]), [undefined, unwrap]);\n"
+         "    return apply(then, apply(post, handler, [message]), [value, unwrap]);\n"
          "  };\n"
          "  Object.defineProperty(window, '__QUORIN_IPC__', {\n"
          "    value: Object.freeze({ invoke }), writable: false, enumerable: false, configurable: false });\n"
@@ -63,8 +66,8 @@ namespace {
 
 void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const std::string& text) {
   if (ok) {
-    Ref<JSCValue> value(jsc_value_new_from_json(context, text.c_str()));
-    if (!value) value = Ref<JSCValue>(jsc_value_new_null(context));
+    // The call function parses the text in the page.
+    Ref<JSCValue> value(jsc_value_new_string(context, text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
   } else {
     webkit_script_message_reply_return_error_message(reply, text.c_str());
