@@ -1,8 +1,9 @@
 // The floor under the assist round trip: the engine calls the product's path is made of, and
 // nothing else. A page posts a message with reply; the handler evaluates a script in a second
-// web view, reads the string it yields and answers the page with it as a string, which the page
-// parses (as the product's call function does). No command registry, no guards or validation, no
-// task runtime, no queue to another thread.
+// web view, reads the string it yields and answers the page the way the product's page calls do:
+// with the text for the page to parse, or, for a large text of few objects, with the value in a
+// one-element array. No command registry, no guards or validation, no task runtime, no queue to
+// another thread.
 //
 // Run in the e2e sandbox by bench/assist/run.sh, turn about with the product, against the same
 // stand-in pages and the same scenario (bench/assist/scenario.js). The page posts the name of a
@@ -17,7 +18,7 @@
 //                  the source costs before any of it is compiled
 //   "raw:TEXT"     TEXT itself (for experiments: a script that times something inside the page)
 //   "call:ACTION"  the product's call text for another action (same source on every call)
-//   "value/NAME"   NAME, answered with the result as a JSON value built here instead of as text
+//   "value/NAME"   NAME, always answered with the result as a JSON value built here
 //   "navigate:PATH" loads PATH of the stand-in in the second view ("loaded" turns false until done)
 // and "loaded" (whether the second view has finished loading), "stats" (time per script text
 // from submission to completion, as seen here), "quit".
@@ -26,6 +27,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -103,6 +105,14 @@ struct Pending {
   bool as_text;
 };
 
+// The product's choice between text and value (src/platform/gtk/page_calls.cpp).
+bool send_as_text(std::string_view text) {
+  constexpr std::size_t sample = 64 * 1024;
+  if (text.size() <= sample) return true;
+  const auto head = text.substr(0, sample);
+  return std::count(head.begin(), head.end(), '{') + std::count(head.begin(), head.end(), '[') >= 64;
+}
+
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* p = static_cast<Pending*>(data);
   auto& t = p->floor->timings[p->name];
@@ -113,7 +123,15 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
   if (value && jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    JSCValue* answer = p->as_text ? jsc_value_new_string(p->context, text) : jsc_value_new_from_json(p->context, text);
+    JSCValue* answer = nullptr;
+    if (!p->as_text) {
+      answer = jsc_value_new_from_json(p->context, text);
+    } else if (send_as_text(text)) {
+      answer = jsc_value_new_string(p->context, text);
+    } else if (JSCValue* parsed = jsc_value_new_from_json(p->context, text)) {
+      answer = jsc_value_new_array(p->context, JSC_TYPE_VALUE, parsed, G_TYPE_NONE);
+      g_object_unref(parsed);
+    }
     if (answer) {
       webkit_script_message_reply_return_value(p->reply, answer);
       g_object_unref(answer);

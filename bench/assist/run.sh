@@ -25,7 +25,8 @@ const ms = (v) => (v < 1 ? (v * 1000).toFixed(0) + ' us' : v.toFixed(2) + ' ms')
 const x = (a, b) => ('x' + (a / b).toFixed(2)).padStart(6);
 console.log('assist round trip, median of batches; each round: the floor program, then the product, in one sandbox');
 console.log('  floor bare = least script yielding the same text; floor script = the product\'s own call text; both answer');
-console.log('  with the text, parsed in the page as the product does; "as value" = bare answered with a JSON value built in the shell');
+console.log('  as the product does (text parsed in the page, or for a large text of few objects the value);');
+console.log('  "as value" = bare always answered with a JSON value built in the shell');
 products.forEach((p, i) => {
   const f = floors[i];
   console.log(`round ${i + 1}:`);

@@ -48,9 +48,10 @@
     if (!(await Promise.race([loaded, qt.sleep(30000).then(() => false)]))) return fail('load', null);
   }
   // One call of each kind this program offers; each yields the stand-in's result object.
-  // The floor answers with the text, parsed here as the product's call function does; "value/..."
-  // has it answer with a JSON value built in the shell instead.
-  const floorCall = (name) => (name.startsWith('value/') ? () => floor.postMessage(name) : () => floor.postMessage(name).then(JSON.parse));
+  // The floor answers as the product's page calls do (text to parse, or the value in an array);
+  // "value/..." has it always answer with a JSON value built in the shell.
+  const answer = (r) => (typeof r === 'string' ? JSON.parse(r) : r[0]);
+  const floorCall = (name) => (name.startsWith('value/') ? () => floor.postMessage(name) : () => floor.postMessage(name).then(answer));
   const calls = floor
     ? Object.fromEntries(['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, floorCall(name)]))
     : { product: () => native.assist('logout-status', {}) };

@@ -4,6 +4,7 @@
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_window.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <utility>
@@ -42,9 +43,11 @@ std::string call_function_script(const std::string& token, const std::string& or
          "  const isView = ArrayBuffer.isView, Bytes = ArrayBuffer, text = String, Failure = Error;\n"
          // WebKit rejects with an Error carrying the message; the page gets the message itself.
          "  const unwrap = (e) => { throw (e instanceof Failure ? e.message : e); };\n"
-         // Results arrive as JSON text: parsed here they cost a fraction of a value built in the
-         // shell and copied across object by object (a snapshot's thousands of entries).
-         "  const value = (json) => { try { return parse(json); } catch (e) { return null; } };\n"
+         // A result arrives as its JSON text, or as the value itself in a one-element array.
+         "  const value = (answer) => {\n"
+         "    if (typeof answer !== 'string') return answer[0];\n"
+         "    try { return parse(answer); } catch (e) { return null; }\n"
+         "  };\n"
          "  const invoke = (command, args) => {\n"
          "    let message;\n"
          "    try {\n"
@@ -64,10 +67,27 @@ std::string call_function_script(const std::string& token, const std::string& or
 
 namespace {
 
+// A value built here crosses to the page object by object, so a result of many small objects (a
+// snapshot's entries) is far cheaper sent as text for the page to parse; one made of a few large
+// strings (media) crosses faster as the value. The first 64 KiB tell them apart.
+bool send_as_text(const std::string& text) {
+  constexpr std::size_t sample = 64 * 1024;
+  if (text.size() <= sample) return true;
+  const auto end = text.begin() + sample;
+  const auto containers = std::count(text.begin(), end, '{') + std::count(text.begin(), end, '[');
+  return containers >= 64;
+}
+
 void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const std::string& text) {
   if (ok) {
-    // The call function parses the text in the page.
-    Ref<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    Ref<JSCValue> value;
+    if (send_as_text(text)) {
+      value = Ref<JSCValue>(jsc_value_new_string(context, text.c_str()));
+    } else {
+      Ref<JSCValue> parsed(jsc_value_new_from_json(context, text.c_str()));
+      if (!parsed) parsed = Ref<JSCValue>(jsc_value_new_null(context));
+      value = Ref<JSCValue>(jsc_value_new_array(context, JSC_TYPE_VALUE, parsed.get(), G_TYPE_NONE));
+    }
     webkit_script_message_reply_return_value(reply, value.get());
   } else {
     webkit_script_message_reply_return_error_message(reply, text.c_str());
