@@ -2,6 +2,17 @@
   // Media: blob URLs and the playback watch.
   // ---------------------------------------------------------------------------
 
+  const PLAY_CONTROL_SELECTOR = `${voicePlaySelector},${videoPlaySelector}`;
+  const PAUSE_LABEL = /^(?:暂停|pause)/i;
+  const CAPTURED_LIMIT = 12;
+  const CAPTURE_MS = 6000;
+  const MEDIA_LIMIT = 512 * 1024 * 1024;
+  const WHOLE_LIMIT = 8 * 1024 * 1024;
+  const SLICE_BYTES = 6 * 1024 * 1024;
+  const OFFSET_TEXT = /^[0-9]{1,10}$/;
+  const UNAVAILABLE = { status: 'unavailable' };
+  const LOADING = { status: 'loading' };
+
   function safeBlob(url) {
     return typeof url === 'string' && url.startsWith(`blob:${location.origin}/`) ? url : '';
   }
@@ -46,7 +57,9 @@
   function watchPlayback(rows) {
     const watch = playbackWatch();
     watch.rows = rows;
-    installPlaybackListener(watch);
+    if (watch.listener) return;
+    watch.listener = (event) => playClicked(watch, event);
+    document.addEventListener('click', watch.listener, true);
   }
 
   function stopWatching() {
@@ -59,15 +72,135 @@
     watch.videos = new Map();
   }
 
-  // Not built yet: the click capture that records played blob URLs.
-  function installPlaybackListener() {}
-
-  // Not built yet: the media reads. Each answers undefined, which lets the call go on
-  // like an unrecognised action (to the snapshot).
-  function videoChunk() {
-    return undefined;
-  }
-  function audio() {
-    return undefined;
+  function remember(map, id, url) {
+    map.delete(id);
+    map.set(id, url);
+    while (map.size > CAPTURED_LIMIT) map.delete(map.keys().next().value);
   }
 
+  function pausePress(control) {
+    return PAUSE_LABEL.test(control.getAttribute('aria-label') || '') ||
+      (control.getAttribute('data-icon') || '').includes('pause');
+  }
+
+  function playClicked(watch, event) {
+    if (!event.isTrusted || !(event.target instanceof Element)) return;
+    const control = event.target.closest(PLAY_CONTROL_SELECTOR);
+    if (!control || pausePress(control)) return;
+    const row = watch.rows.find((candidate) =>
+      candidate.node.contains(control) && !(candidate.quote && candidate.quote.contains(control)));
+    if (!row || ownElement(row, viewOnceSelector)) return;
+    if (typeof watch.stop === 'function') watch.stop();
+    armCapture(watch, row.id, watch.key);
+  }
+
+  // WhatsApp often plays a voice message through an element it never adds to the document, so
+  // besides the document's "play" events the page's play() is wrapped for the capture's length.
+  function armCapture(watch, id, armedKey) {
+    const kept = HTMLMediaElement.prototype.play;
+    let timer = 0;
+    const record = (element) => {
+      if (watch.key !== armedKey || !(element instanceof HTMLMediaElement)) return;
+      if (element.localName !== 'audio' && element.localName !== 'video') return;
+      const url = safeBlob(element.currentSrc) || safeBlob(element.src);
+      if (!url) return;
+      remember(element.localName === 'video' ? watch.videos : watch.sources, id, url);
+      stop();
+    };
+    const onPlay = (event) => record(event.target);
+    const wrapper = function play(...rest) {
+      const result = kept.apply(this, rest);
+      record(this);
+      return result;
+    };
+    function stop() {
+      if (HTMLMediaElement.prototype.play === wrapper) HTMLMediaElement.prototype.play = kept;
+      document.removeEventListener('play', onPlay, true);
+      clearTimeout(timer);
+      if (watch.stop === stop) watch.stop = null;
+    }
+    document.addEventListener('play', onPlay, true);
+    HTMLMediaElement.prototype.play = wrapper;
+    watch.stop = stop;
+    timer = setTimeout(stop, CAPTURE_MS);
+  }
+
+  // ---------------------------------------------------------------------------
+  // Media reads.
+  //
+  // window.__velmarVoiceRead: { key, id, url, result, blob (a large video only),
+  //   chunk: { offset, result } }. Reads finish between evaluations and write into the
+  //   record they started with; a record replaced meanwhile is simply never returned.
+  // ---------------------------------------------------------------------------
+
+  function readDataUrl(blob) {
+    return new Promise((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onload = () => {
+        const text = String(reader.result);
+        resolve(text.slice(text.indexOf(',') + 1));
+      };
+      reader.onerror = () => reject(reader.error);
+      reader.readAsDataURL(blob);
+    });
+  }
+
+  async function readMedia(job, voice) {
+    const response = await fetch(job.url);
+    // Blob URLs state their size up front: an oversize medium is refused before it is read.
+    const declared = Number(response.headers.get('content-length'));
+    if (!response.ok || declared > MEDIA_LIMIT) {
+      if (response.body) response.body.cancel().catch(() => {});
+      throw new Error('media unavailable');
+    }
+    const blob = await response.blob();
+    if (blob.size === 0 || blob.size > MEDIA_LIMIT) throw new Error('media unavailable');
+    if (blob.size > WHOLE_LIMIT) {
+      if (voice) throw new Error('voice medium too large');
+      job.blob = blob;
+      return { status: 'large-video', size: blob.size };
+    }
+    return { status: 'ready', audio: await readDataUrl(blob) };
+  }
+
+  function audio(chat) {
+    const row = chat.rows.find(
+      (candidate) => candidate.id === args.id && (ownElement(candidate, voiceSelector) || ownElement(candidate, videoSelector)),
+    );
+    if (!row) return UNAVAILABLE;
+    const voice = Boolean(ownElement(row, voiceSelector));
+    const url = voice ? safeAudio(row) : safeVideo(row);
+    if (!url) return UNAVAILABLE;
+
+    const current = window.__velmarVoiceRead;
+    if (current && current.key === chat.chatKey && current.id === row.id && current.url === url) {
+      const { result } = current;
+      if (result.status !== 'loading' && result.status !== 'large-video') delete window.__velmarVoiceRead;
+      return result;
+    }
+    const job = { key: chat.chatKey, id: row.id, url, result: LOADING, blob: null, chunk: null };
+    window.__velmarVoiceRead = job;
+    readMedia(job, voice).then(
+      (result) => (job.result = result),
+      () => (job.result = UNAVAILABLE),
+    );
+    return LOADING;
+  }
+
+  function videoChunk(chat) {
+    const text = typeof args.text === 'string' ? args.text : '';
+    const offset = OFFSET_TEXT.test(text) ? Number(text) : -1;
+    const job = window.__velmarVoiceRead;
+    if (!job || !job.blob || job.key !== chat.chatKey || job.id !== args.id) return UNAVAILABLE;
+    if (offset < 0 || offset >= job.blob.size) return UNAVAILABLE;
+    if (job.chunk && job.chunk.offset === offset) return job.chunk.result;
+
+    const chunk = { offset, result: LOADING };
+    job.chunk = chunk;
+    const slice = job.blob.slice(offset, offset + SLICE_BYTES);
+    readDataUrl(slice).then(
+      (data) => (chunk.result = { status: 'ready', audio: data, size: slice.size }),
+      () => (chunk.result = UNAVAILABLE),
+    );
+    return LOADING;
+  }

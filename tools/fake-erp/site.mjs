@@ -46,7 +46,12 @@ window.qt = (() => {
     await settle(native.layout({ action: 'show', ...rect }));
     if (!(await loaded)) return { ok: false, what: 'load' };
     loaded = nextLoad();
-    await whatsapp({ do: 'navigate', path: '/chat/' + name });
+    // The stand-in listens for commands only once its page has run: until then none arrives.
+    for (let tries = 0; tries < 50; ++tries) {
+      const sent = await whatsapp({ do: 'navigate', path: '/chat/' + name }).catch(() => ({}));
+      if (sent.listeners > 0) break;
+      await sleep(200);
+    }
     if (!(await loaded)) return { ok: false, what: 'chat load' };
     const shown = await settle(native.layout({ action: 'show', ...rect }));
     return shown.ok && shown.value === true ? { ok: true } : { ok: false, what: 'show', shown };

@@ -1,8 +1,11 @@
 // A stand-in for WhatsApp Web: one page that loads, enough for the pane's view to show something,
 // and WhatsApp-like chat screens at /chat/NAME, each built by chats/NAME.mjs from the same fixture
 // builders as the page-script tests (tests/fixtures/whatsapp/, also served to pages under
-// /__fixtures/whatsapp/ for scripts that build content in the page).
+// /__fixtures/whatsapp/ for scripts that build content in the page), and the chats' media under
+// /__media/ (media.mjs).
 import { readFile } from 'node:fs/promises';
+
+import { handleMedia } from './media.mjs';
 
 export const whatsappHost = 'web.whatsapp.com';
 
@@ -164,6 +167,7 @@ export async function handleWhatsapp(req, res) {
   const url = new URL(req.url, 'https://' + whatsappHost);
   const path = url.pathname;
   if (testRoute(req, res, path)) return;
+  if (path.startsWith('/__media/') && (await handleMedia(req, res, path))) return;
   if (path === '/' || path === '/index.html') {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(page);

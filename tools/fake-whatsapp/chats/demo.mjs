@@ -1,6 +1,7 @@
 // The chat the demo's pane shows: a customer conversation, one row per message, oldest first.
 // Further demo features add their rows to the list.
-import { chatPage, messageRow } from '../../../tests/fixtures/whatsapp/chat.mjs';
+import { chatPage, messageRow, voiceInner } from '../../../tests/fixtures/whatsapp/chat.mjs';
+import { loadedVoice } from '../media.mjs';
 
 const jid = '4915112345678@c.us';
 let next = 1;
@@ -16,6 +17,9 @@ export const rows = [
   }),
   inbound('09:32', 'We need them in Hamburg before the end of May.'),
 ];
+// A voice message, its note already loaded (the "transcribe" demo reads it).
+export const voiceId = `3EB0DE${String(next).padStart(14, '0')}`;
+rows.push(inbound('09:34', undefined, { inner: voiceInner({ timer: '0:02' }) }));
 
 // A WhatsApp-like look for the picture; the structure is the fixture's.
 const look = `<style>
@@ -42,5 +46,5 @@ const atNewest = `<script>{ const c = document.querySelector('.conversation');
 export function page() {
   return chatPage({ title: 'Anna Schmidt', selected: 'Anna Schmidt', rows })
     .replace('</head>', `${look}</head>`)
-    .replace('</body>', `${atNewest}</body>`);
+    .replace('</body>', `${atNewest}${loadedVoice(voiceId)}</body>`);
 }
