@@ -10,9 +10,17 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools iproute2 util-linux openssl
   ca-certificates chromium imagemagick x11-apps x11-utils xdotool fonts-wqy-microhei procps psmisc
+  # MP3 decoding in the engine's audio (decodebin and typefind from base; mpegaudioparse and
+  # mpg123audiodec from good); sox and lame make the test and demo clips.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox lame
+  # The e2e sandbox's sound server (a silent output and microphone) and its stand-in for the
+  # desktop's notification service
+  pulseaudio python3-gi
 )
 # The Debian package and Debian's checks of it (tests/package).
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+# The Windows cross build (cmake/toolchain-mingw64.cmake) and its tests under Wine.
+packages+=(g++-mingw-w64-x86-64-posix lld-16 googletest wine64)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -35,5 +35,15 @@ build-fuzz/fuzz/url_fuzz -max_total_time="${QUORIN_FUZZ_SECONDS:-60}" -print_fin
   "$fuzz_scratch" fuzz/corpus/url 2>&1 | tail -n 12
 rm -rf "$fuzz_scratch"
 
+# --- Windows layer: cross build with MinGW-w64 (clang 16) and its unit tests under Wine -------
+step "Windows cross build and unit tests under Wine"
+# Debug: a third less compile time than with optimisation and debug information, asserts kept.
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Debug -DQUORIN_WERROR=ON >/dev/null
+cmake --build build-windows -j "$jobs"
+# Wine's window driver needs a display for the window-region tests: a private Xvfb.
+xvfb-run -a ctest --test-dir build-windows --output-on-failure -j "$jobs"
+# --- end of the Windows step ----------------------------------------------------------------
+
 step "all tests (unit, page scripts, end to end)"
 ctest --test-dir build --output-on-failure -j "$jobs"

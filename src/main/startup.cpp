@@ -2,6 +2,7 @@
 
 #include "main/init_script.hpp"
 #include "main/installed_files.hpp"
+#include "main/view_recovery.hpp"
 #include "main/window_policy.hpp"
 #include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/application.hpp"
@@ -12,6 +13,7 @@
 #include "quorin_scripts/scripts.hpp"
 #include "url/url.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -96,6 +98,11 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
       const bool ok = result.is_ok();
       reply(ok, std::move(result).take_text());
     });
+  };
+  auto recovery = std::make_shared<MainViewRecovery>(
+      start->href(), [](const std::string& line) { std::cerr << "quorin: " << line << std::endl; });
+  window.process_terminated_hook = [recovery](platform::ProcessTermination reason, std::optional<std::string> last_url) {
+    return recovery->on_terminated(reason, last_url, std::chrono::steady_clock::now());
   };
   return app.open_main_window(std::move(window));
 }

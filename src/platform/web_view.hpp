@@ -1,6 +1,6 @@
 #pragma once
-// What the features need from the desktop web-view shell. Only platform backends (gtk/, linux/)
-// include toolkit headers; everything here is plain C++ so the logic is tested with fakes.
+// What the features need from the desktop web-view shell. Only platform backends (gtk/, linux/,
+// windows/) include toolkit headers; everything here is plain C++ so the logic is tested with fakes.
 //
 // Threading: every method may be called from any thread unless marked "UI thread". Requests are
 // queued to the UI thread and run there in the order issued; none of them blocks the caller.
@@ -61,6 +61,22 @@ class WebView {
 
 enum class PageLoadEvent { started, finished };
 
+// Why the process that renders a view's pages has ended. The view shows nothing until it loads
+// a page again.
+enum class ProcessTermination { crashed, memory_limit, requested };
+
+inline const char* termination_text(ProcessTermination reason) {
+  switch (reason) {
+    case ProcessTermination::crashed:
+      return "crashed";
+    case ProcessTermination::memory_limit:
+      return "exceeded its memory limit";
+    case ProcessTermination::requested:
+      return "was ended on request";
+  }
+  return "ended";
+}
+
 struct ChildWebViewOptions {
   std::string label;
   std::string parent_label;  // the window whose main view it is laid over
@@ -73,6 +89,8 @@ struct ChildWebViewOptions {
   std::function<bool(const std::string& url)> new_window_handler;
   // UI thread: load progress of the top-level document.
   std::function<void(PageLoadEvent, const std::string& url)> page_load_handler;
+  // UI thread: the view's web process has ended (crash, kill, memory limit).
+  std::function<void(ProcessTermination)> process_terminated;
 };
 
 class Shell {

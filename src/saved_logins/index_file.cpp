@@ -1,74 +1,22 @@
 #include "saved_logins/index_file.hpp"
 
+#include "platform/file_replace.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <string>
 #include <system_error>
-#include <unistd.h>
-#include <utility>
 
 namespace quorin::saved_logins {
 
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closing can report a late write error; the caller must see it.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-enum class ReadOutcome { ok, missing, failed };
-
-ReadOutcome read_whole_file(const std::filesystem::path& path, std::string& content) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n == 0) return ReadOutcome::ok;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ReadOutcome::failed;  // a directory in its place lands here (EISDIR)
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<AccountList> load_index(const std::filesystem::path& index_path) {
   std::string content;
-  switch (read_whole_file(index_path, content)) {
-    case ReadOutcome::missing:
+  switch (platform::read_whole_file(index_path, content)) {
+    case platform::FileRead::missing:
       return AccountList{};
-    case ReadOutcome::failed:
+    case platform::FileRead::failed:
       return std::nullopt;
-    case ReadOutcome::ok:
+    case platform::FileRead::ok:
       break;
   }
   // The parser would skip a byte-order mark; only JSON white space may precede the array.
@@ -90,7 +38,7 @@ std::string serialise_index(const AccountList& accounts) { return nlohmann::json
 
 std::filesystem::path temporary_index_path(const std::filesystem::path& index_path) {
   auto temporary = index_path;
-  temporary.replace_extension(std::to_string(::getpid()) + ".tmp");
+  temporary.replace_extension(std::to_string(platform::current_process_id()) + ".tmp");
   return temporary;
 }
 
@@ -100,26 +48,7 @@ bool save_index(const std::filesystem::path& index_path, const AccountList& acco
   std::filesystem::create_directories(directory, error);
   if (error) return false;
 
-  const auto temporary = temporary_index_path(index_path);
-  const std::string content = serialise_index(accounts);
-  {
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!file.valid()) return false;
-    // Flushing before the rename is what keeps a power loss from leaving an empty index behind.
-    if (!write_all(file.get(), content) || ::fsync(file.get()) != 0 || !file.close()) {
-      ::unlink(temporary.c_str());
-      return false;
-    }
-  }
-  if (::rename(temporary.c_str(), index_path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Makes the rename itself durable. The new index is already in place and complete either way,
-  // so a failure here is not reported: the old or the new list survives, both whole.
-  FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
-  return true;
+  return platform::replace_file(index_path, temporary_index_path(index_path), serialise_index(accounts));
 }
 
 }  // namespace quorin::saved_logins

@@ -50,4 +50,6 @@ std::optional<std::string> idna_to_ascii(std::string_view utf8) {
   return std::nullopt;
 }
 
+bool idna_available() { return processor() != nullptr; }
+
 }  // namespace quorin::url::detail

@@ -41,5 +41,7 @@ std::optional<ParsedHost> parse_host(std::string_view input, bool not_special);
 // UTS #46 ToASCII with CheckHyphens=false, CheckBidi=true, CheckJoiners=true,
 // UseSTD3ASCIIRules=false, Transitional_Processing=false, VerifyDnsLength=false.
 std::optional<std::string> idna_to_ascii(std::string_view utf8);
+// Whether idna_to_ascii can run at all: false on Windows without the system's ICU.
+bool idna_available();
 
 }  // namespace quorin::url::detail

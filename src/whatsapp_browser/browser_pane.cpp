@@ -7,13 +7,6 @@
 
 namespace quorin::whatsapp_browser {
 
-std::variant<std::shared_ptr<BrowserPane>, std::string> BrowserPane::create() {
-  auto client = BindClient::create({.origin = std::string(build::erp_origin), .ca_file = {}});
-  if (auto* error = std::get_if<std::string>(&client)) return std::move(*error);
-  return std::make_shared<BrowserPane>(std::move(std::get<std::unique_ptr<BindClient>>(client)),
-                                       std::make_shared<SteadyPaneClock>());
-}
-
 BrowserPane::BrowserPane(std::unique_ptr<BindTransport> client, std::shared_ptr<PaneClock> clock)
     : bind_client(std::move(client)), clock_(std::move(clock)) {}
 

@@ -9,6 +9,7 @@
 #include "runtime/runtime.hpp"
 #include "whatsapp_browser/bind_client.hpp"
 #include "whatsapp_browser/pane_clock.hpp"
+#include "whatsapp_browser/view_crashes.hpp"
 
 #include <asio/awaitable.hpp>
 
@@ -73,6 +74,8 @@ class BrowserPane {
 
   // Page-loaded flag, shared with the WhatsApp view's page-load handler.
   const std::shared_ptr<std::atomic<bool>> loaded = std::make_shared<std::atomic<bool>>(false);
+  // The WhatsApp view's web process crashes, shared with its termination handler.
+  const std::shared_ptr<ViewCrashes> crashes = std::make_shared<ViewCrashes>();
   // Used only by whatsapp_bind.
   const std::unique_ptr<BindTransport> bind_client;
   LeaseSlot lease;

@@ -132,6 +132,19 @@ json status_arguments(const commands::WhatsappAssistArgs& args) {
 
 using ResultChannel = OneSlotChannel<std::string>;
 
+// Completes once the UI thread has run everything queued before: an evaluation the engine failed
+// because its page died is failed just before the view hears of the death, in the same dispatch.
+asio::awaitable<void> ui_round_trip(platform::Shell& shell) {
+  auto channel = std::make_shared<OneSlotChannel<bool>>(co_await asio::this_coro::executor, 1);
+  try {
+    auto sender = std::make_shared<OneSlotSender<bool>>(channel);
+    shell.run_on_ui([sender] { sender->offer(true); });
+  } catch (const std::exception&) {
+    co_return;
+  }
+  co_await channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+}
+
 void restore_focus_to_main(platform::Shell& shell, std::shared_ptr<platform::WebView> caller) {
   // Focus is a courtesy: failures are ignored and the result is returned either way.
   try {
@@ -235,6 +248,7 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   // 5. Evaluate and wait, without holding a thread.
   const auto executor = co_await asio::this_coro::executor;
   auto channel = std::make_shared<ResultChannel>(executor, 1);
+  const auto crashes_before = deps->pane->crashes->count();
   try {
     auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
     view->evaluate(call, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
@@ -246,8 +260,11 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   // two awaitables would start each as a task of its own and pass the result through the pool's
   // queue several times.
   asio::steady_timer timer(executor, deps->result_wait);
-  timer.async_wait([channel](const asio::error_code& error) {
-    if (!error) channel->close();
+  auto expired = std::make_shared<std::atomic<bool>>(false);
+  timer.async_wait([channel, expired](const asio::error_code& error) {
+    if (error) return;
+    expired->store(true);
+    channel->close();
   });
   // Formed outside the co_await expression, which GCC 12 miscompiles when temporaries are passed
   // to a coroutine inside it.
@@ -256,7 +273,14 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   timer.cancel();
   // Whatever arrives from now on is dropped.
   channel->close();
-  if (error) co_return Result::fail(std::string(timed_out));
+  // An evaluation that died with its page: there is no chat to talk to until the page is back.
+  const auto lost = [&] {
+    return deps->pane->crashes->count() != crashes_before ? no_chat() : Result::fail(std::string(timed_out));
+  };
+  if (error) {
+    if (!expired->load()) co_await ui_round_trip(deps->shell);
+    co_return lost();
+  }
 
   // 6. Result handling.
   bool restore_focus = false;

@@ -5,6 +5,7 @@
 #include "whatsapp_browser/load_relay.hpp"
 #include "whatsapp_browser/one_slot.hpp"
 #include "whatsapp_browser/page_guard.hpp"
+#include "whatsapp_browser/view_crashes.hpp"
 #include "whatsapp_browser/whatsapp_web_url.hpp"
 
 #include <asio/co_spawn.hpp>
@@ -99,6 +100,9 @@ asio::awaitable<Created> create_view(const ViewDependencies& deps, const std::st
   options.navigation_filter = [](const std::string& url) { return is_whatsapp_web_url(url); };
   options.new_window_handler = [](const std::string&) { return false; };
   options.page_load_handler = make_load_relay(main_view, deps.pane->loaded);
+  deps.pane->crashes->reset();
+  options.process_terminated =
+      make_crash_relay(deps.shell, main_view, deps.pane->loaded, deps.pane->crashes, deps.pane->clock());
 
   // 3. and 4. The profile's own browser data, kept across views and runs.
   std::filesystem::path data_directory;
@@ -219,6 +223,10 @@ asio::awaitable<Result> whatsapp_view(std::shared_ptr<const ViewDependencies> de
     const platform::LogicalRect rect{*args.x, *args.y, *args.width, *args.height};
     const bool was_loaded = pane.loaded->load();
     if (view) {
+      // A view left unloaded after repeated crashes gets one more try each time the page asks.
+      if (pane.crashes->take_stalled()) {
+        if (auto error = shell_request([&] { view->reload(); })) co_return Result::fail(std::move(*error));
+      }
       if (auto error = place_view(deps->shell, view, rect, std::move(covers), pane.loaded))
         co_return Result::fail(std::move(*error));
       co_return Result::ok(was_loaded);
@@ -233,6 +241,7 @@ asio::awaitable<Result> whatsapp_view(std::shared_ptr<const ViewDependencies> de
   // 8.
   if (args.action == "reload") {
     pane.loaded->store(false);
+    (void)pane.crashes->take_stalled();
     if (view) {
       if (auto error = shell_request([&] {
             view->hide();

@@ -8,10 +8,11 @@
 #              [--home-from DIR]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), handoffs.txt (URLs handed to the
-# default handler), windows.txt (the X windows, their names and icons at the end), quorin.log,
-# quorin.rc, server.log, started-at (the launch's wall-clock time) and home/ (the fresh HOME). The
-# run ends when a page reports "done" (or DIR/done appears), when the program exits, or after the
-# time-out; with --screenshot it ends once the picture is taken.
+# default handler), windows.txt (the X windows, their names and icons at the end),
+# notifications.jsonl (the desktop notifications shown), quorin.log, quorin.rc, server.log,
+# started-at (the launch's wall-clock time) and home/ (the fresh HOME). The run ends when a page
+# reports "done" (or DIR/done appears), when the program exits, or after the time-out; with
+# --screenshot it ends once the picture is taken.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,7 +48,7 @@ done
 
 log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
 rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" \
-  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/started-at"
+  "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/started-at" "$work/notifications.jsonl"
 mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
 # Files the run should find in its fresh HOME (a hand-edited data file, say).
 [[ -n $home_from ]] && cp -a "$home_from/." "$work/home/"
@@ -139,6 +140,15 @@ x-scheme-handler/mailto=quorin-test-handoff.desktop
 EOF
 printf 'XDG_DOWNLOAD_DIR="%s"\n' "$XDG_DOWNLOAD_DIR" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
+# A sound server with a silent output and a silent microphone, as a desktop has one: WebKit only
+# asks about a microphone when it finds one.
+if command -v pulseaudio >/dev/null; then
+  pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no -n --disable-shm \
+    --load=module-native-protocol-unix --load="module-null-sink sink_name=silent" \
+    --load="module-null-source source_name=quiet" >"$work/pulse.log" 2>&1 &
+  for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/pulse/native ]] && break; sleep 0.1; done
+fi
+
 # navigator.onLine reads false without a default route unless GIO's plain monitor is used.
 export GIO_USE_NETWORK_MONITOR=base NO_AT_BRIDGE=1 GTK_A11Y=none
 # WebKit's own bubblewrap sandbox cannot nest inside these namespaces.
@@ -149,6 +159,11 @@ run_session() {
   # Inside the private session bus: the keyring, unlocked with the test password, then the program.
   printf 'quorin-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
+  # A desktop notification service that records what it is asked to show.
+  if [[ -x /usr/bin/python3 ]]; then
+    /usr/bin/python3 "$notifier" "$work/notifications.jsonl" >"$work/notifier.log" 2>&1 &
+    gdbus wait --session --timeout 10 org.freedesktop.Notifications >/dev/null 2>&1 || log "no notification service"
+  fi
   echo "$EPOCHREALTIME" >"$work/started-at"  # wall-clock seconds at launch (the start-up benchmark)
   "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
@@ -180,6 +195,7 @@ run_session() {
   fi
 }
 export -f run_session log
-export work binary timeout screenshot shot_delay user_display
+notifier=$here/notification-service.py
+export work binary timeout screenshot shot_delay user_display notifier
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

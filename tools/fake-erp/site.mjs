@@ -1,9 +1,11 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
 import { execFile } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+import { webProcessHook } from './web-processes.mjs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { toneRoute } from './tone.mjs';
 
 export const erpHost = 'erp.quorin.example';
 export const otherHost = 'other.example';
@@ -222,6 +224,7 @@ function send(res, status, type, body, headers = {}) {
 
 export function handleErp(req, res, { host, path, scenario, tour = false, work }) {
   if (path === '/__harness.js') return send(res, 200, 'text/javascript', harness);
+  if (path === '/__tone.mp3') return send(res, 200, 'audio/mpeg', toneRoute(new URL(req.url, erpOrigin)));
   const feature = /^\/__demo\/([a-z0-9-]+\.js)$/.exec(path);
   if (feature && demoFeatures().includes(feature[1])) {
     return send(res, 200, 'text/javascript', readFileSync(new URL(feature[1], demoDir), 'utf8'));
@@ -241,6 +244,7 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
 
   if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
   if (path === '/__x11' && req.method === 'POST') return x11(req, res, work);
+  if (path === '/__web-process' && req.method === 'POST') return webProcessHook(req, res);
   if (path === '/download/report.csv') {
     return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
   }

@@ -25,6 +25,8 @@ export const resultStatusBody = `
 //   {do: "navigate", path} loads another page of the stand-in (a chat: /chat/NAME)
 //   {do: "probe", name} reports "whatsapp-probe" with {probe: name, label, value: window.__probes[name]()},
 //                       for chat pages that define probes
+//   {do: "spin", ms}    keeps the page's process busy for `ms` (the ERP side's /__web-process
+//                       hook tells the processes apart by that)
 //   {do: "result", size} makes the logout status a string that gives an assist result text
 //                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
 const testHooks = `
@@ -71,6 +73,10 @@ const testHooks = `
     probe({ name, label }) {
       const probe = window.__probes && window.__probes[name];
       report('whatsapp-probe', { probe: name, label, value: probe ? probe() : null });
+    },
+    spin({ ms }) {
+      const end = Date.now() + ms;
+      while (Date.now() < end);
     },
     result({ size }) {
       // Plain ASCII, so characters and bytes agree; the same text the benchmark parses.

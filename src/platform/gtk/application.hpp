@@ -43,6 +43,10 @@ struct MainWindowSettings {
   // UI thread. A requested download: true lets it proceed.
   std::function<bool(const std::string& url)> download_hook;
   std::function<void(PageCall, PageReply)> call_handler;
+  // UI thread. The main view's web process has ended; `last_url` is the view's address then. The
+  // answer is the address to load again, or nothing to leave the view as it is.
+  std::function<std::optional<std::string>(ProcessTermination, std::optional<std::string> last_url)>
+      process_terminated_hook;
 };
 
 class Application {

@@ -6,7 +6,9 @@
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
+#include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/popups.hpp"
+#include "platform/gtk/process_termination.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -26,6 +28,11 @@ void child_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer dat
   const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_STARTED) hooks->options.page_load_handler(PageLoadEvent::started, uri ? uri : "");
   if (event == WEBKIT_LOAD_FINISHED) hooks->options.page_load_handler(PageLoadEvent::finished, uri ? uri : "");
+}
+
+void child_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* hooks = static_cast<ChildHooks*>(data);
+  if (hooks->options.process_terminated) hooks->options.process_terminated(termination_reason(reason));
 }
 
 }  // namespace
@@ -52,7 +59,9 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
                            [](gpointer p) { delete static_cast<ChildHooks*>(p); });
     connect_child_navigation_policy(WEBKIT_WEB_VIEW(widget), hooks);
     connect_child_popups(WEBKIT_WEB_VIEW(widget), hooks);
+    connect_permission_prompt(WEBKIT_WEB_VIEW(widget), parent->overlay(), hooks->options.profile_directory);
     g_signal_connect(widget, "load-changed", G_CALLBACK(child_load_changed), hooks);
+    g_signal_connect(widget, "web-process-terminated", G_CALLBACK(child_process_terminated), hooks);
     // The view object outlives the widget's signals: both are dropped together on close.
     auto* url_target = new std::weak_ptr<GtkWebView>(view);
     g_signal_connect_data(widget, "notify::uri", G_CALLBACK(+[](WebKitWebView* w, GParamSpec*, gpointer data) {

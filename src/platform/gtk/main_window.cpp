@@ -6,6 +6,7 @@
 #include "platform/gtk/network_session.hpp"
 #include "platform/gtk/page_calls.hpp"
 #include "platform/gtk/popups.hpp"
+#include "platform/gtk/process_termination.hpp"
 
 #include <utility>
 #include <vector>
@@ -16,6 +17,18 @@ namespace {
 
 void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   static_cast<GtkWebView*>(data)->set_current_url(webkit_web_view_get_uri(view));
+}
+
+// The page is gone with its process; what to load instead is the hook's decision. Loaded from the
+// queue, once WebKit has finished tearing the old process down.
+void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* w = static_cast<MainWindow*>(data);
+  if (!w->settings.process_terminated_hook) return;
+  const auto again = w->settings.process_terminated_hook(termination_reason(reason), w->view->current_url());
+  if (!again) return;
+  w->shell->run_on_ui([view = w->view, url = *again] {
+    if (view->view()) webkit_web_view_load_uri(view->view(), url.c_str());
+  });
 }
 
 }  // namespace
@@ -61,6 +74,7 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   connect_main_navigation_policy(WEBKIT_WEB_VIEW(web_view), w.get());
   connect_main_popups(WEBKIT_WEB_VIEW(web_view), w.get());
   g_signal_connect(web_view, "notify::uri", G_CALLBACK(on_uri_changed), w->view.get());
+  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_process_terminated), w.get());
   connect_main_downloads(w->session.get(), w.get());
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* mw = static_cast<MainWindow*>(data);

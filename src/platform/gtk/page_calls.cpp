@@ -127,7 +127,22 @@ gboolean main_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
     Pending(WebKitScriptMessageReply* r, Ref<JSCContext> c) : reply(r), context(std::move(c)) {}
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
-    ~Pending() { webkit_script_message_reply_unref(reply); }
+    // WebKit's objects are let go on the UI thread only: a reply the task runtime drops unanswered
+    // (its page died, its command failed to settle) is handed there first.
+    ~Pending() {
+      if (g_main_context_is_owner(g_main_context_default())) {
+        webkit_script_message_reply_unref(reply);
+        return;
+      }
+      auto* held = new Pending(reply, std::move(context));
+      reply = nullptr;
+      g_idle_add(
+          [](gpointer p) -> gboolean {
+            delete static_cast<Pending*>(p);
+            return G_SOURCE_REMOVE;
+          },
+          held);
+    }
   };
   auto pending = std::make_shared<Pending>(reply, std::move(context));
   GtkShell* shell = w->shell;

@@ -1,11 +1,14 @@
 #include "saved_logins/index_file.hpp"
 #include "temp_dir.hpp"
 
+#include "platform/file_replace.hpp"
+
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 // This binary's own fsync and rename stand in for the C library's, so a test can see the order of
 // the calls save_index makes. They forward every call; only a test that asks keeps a record.
 namespace {
@@ -45,6 +49,8 @@ extern "C" int rename(const char* from, const char* to) noexcept {
   note_durability_call(std::string("rename ") + from + " " + to);
   return next(from, to);
 }
+
+#endif  // _WIN32
 
 namespace quorin::saved_logins {
 namespace {
@@ -119,20 +125,23 @@ TEST_F(IndexFile, SavesCompactlyCreatingMissingDirectories) {
 
 TEST_F(IndexFile, ReplacesThroughAPidNamedTemporaryFile) {
   EXPECT_EQ(temporary_index_path(index_).filename(),
-            "saved-login-accounts." + std::to_string(::getpid()) + ".tmp");
+            "saved-login-accounts." + std::to_string(platform::current_process_id()) + ".tmp");
   EXPECT_EQ(temporary_index_path(index_).parent_path(), index_.parent_path());
 
   write_file(index_, R"(["old@x.com"])");
-  struct stat before{};
-  ASSERT_EQ(::stat(index_.c_str(), &before), 0);
+  const auto before = testing::file_identity(index_);
+  ASSERT_NE(before, 0u);
   ASSERT_TRUE(save_index(index_, {"new@x.com"}));
-  struct stat after{};
-  ASSERT_EQ(::stat(index_.c_str(), &after), 0);
-  EXPECT_NE(before.st_ino, after.st_ino) << "edited in place instead of replaced";
+  const auto after = testing::file_identity(index_);
+  ASSERT_NE(after, 0u);
+  EXPECT_NE(before, after) << "edited in place instead of replaced";
   EXPECT_EQ(read_file(index_), R"(["new@x.com"])");
   EXPECT_FALSE(std::filesystem::exists(temporary_index_path(index_)));
 }
 
+// POSIX only: it watches fsync and rename. On Windows the file is flushed with FlushFileBuffers
+// and renamed with MOVEFILE_WRITE_THROUGH, one call that returns once the rename is on disk.
+#ifndef _WIN32
 TEST_F(IndexFile, FlushesTheFileBeforeTheRenameAndTheDirectoryAfterIt) {
   write_file(index_, R"(["old@x.com"])");
   const auto directory = std::filesystem::canonical(index_.parent_path());
@@ -152,6 +161,8 @@ TEST_F(IndexFile, FlushesTheFileBeforeTheRenameAndTheDirectoryAfterIt) {
                                              "rename " + temporary_index_path(index_).string() + " " + index_.string(),
                                              "fsync " + directory.string()}));
 }
+
+#endif  // _WIN32
 
 TEST_F(IndexFile, FailedSaveLeavesTheOldIndex) {
   write_file(index_, R"(["old@x.com"])");

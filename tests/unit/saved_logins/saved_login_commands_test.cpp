@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <functional>
@@ -249,12 +252,10 @@ TEST_F(SavedLogins, AdditionsSortTheIndexByBytes) {
 
 TEST_F(SavedLogins, RewritingAListedAddressChangesOnlyThePassword) {
   expect_ok(write("a@x.com", "old"), nullptr);
-  struct stat before{};
-  ASSERT_EQ(::stat(index_.c_str(), &before), 0);
+  const auto before = testing::file_identity(index_);
+  ASSERT_NE(before, 0u);
   expect_ok(write("A@X.COM", "new"), nullptr);
-  struct stat after{};
-  ASSERT_EQ(::stat(index_.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino) << "the index was rewritten";
+  EXPECT_EQ(testing::file_identity(index_), before) << "the index was rewritten";
   EXPECT_EQ(index_text(), R"(["a@x.com"])");
   expect_secret("a@x.com", "new");
 }
@@ -288,6 +289,7 @@ TEST_F(SavedLogins, CorruptIndexFailsEveryCommandUntilRepaired) {
   expect_ok(list(), json::array({"a@x.com"}));
 }
 
+#ifndef _WIN32
 TEST_F(SavedLogins, IndexThatCannotBeOpenedFailsEveryCommand) {
   // Something stands at the index path that open() refuses, as it would for root too: a symbolic
   // link to itself (ELOOP) and a Unix socket (ENXIO). Read as an empty list, the next write would
@@ -319,6 +321,22 @@ TEST_F(SavedLogins, IndexThatCannotBeOpenedFailsEveryCommand) {
   }
   EXPECT_TRUE(store_->calls().empty());
 }
+#else
+TEST_F(SavedLogins, IndexThatCannotBeOpenedFailsEveryCommand) {
+  // Another program holds the index open without sharing it. Read as an empty list, the next
+  // write would replace it with a one-address index.
+  set_index(R"(["b@x.com"])");
+  HANDLE held = ::CreateFileW(index_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  expect_fail(list(), unavailable);
+  expect_fail(read("a@x.com"), unavailable);
+  expect_fail(write("a@x.com", "pw"), unavailable);
+  expect_fail(remove("a@x.com"), unavailable);
+  ::CloseHandle(held);
+  EXPECT_EQ(index_text(), R"(["b@x.com"])");
+  EXPECT_TRUE(store_->calls().empty());
+}
+#endif
 
 TEST_F(SavedLogins, StoredPasswordThatIsNotUtf8IsAStoreFailure) {
   set_index(R"(["a@x.com"])");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "url/internal.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -23,6 +24,22 @@ using nlohmann::json;
 const std::map<std::string, std::string>& known_failures() {
   static const std::map<std::string, std::string> cases = {};
   return cases;
+}
+
+// Whether a case may reach the IDNA step: a non-ASCII byte, or a percent-encoded one, in its input
+// or base. Only used where that step cannot run (Windows without its system ICU, such as Wine).
+bool may_need_idna(const json& c) {
+  auto non_ascii = [](const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x80) return true;
+      if (byte == '%' && i + 1 < text.size() && std::string_view("89abcdefABCDEF").find(text[i + 1]) != std::string_view::npos)
+        return true;
+    }
+    return false;
+  };
+  return non_ascii(c["input"].get<std::string>()) ||
+         (c.contains("base") && c["base"].is_string() && non_ascii(c["base"].get<std::string>()));
 }
 
 std::string describe(const json& c) {
@@ -67,12 +84,17 @@ TEST(url_conformance, WptUrlTestData) {
   ASSERT_TRUE(in) << "cannot open urltestdata.json";
   const json data = json::parse(in);
 
-  int passed = 0, failed = 0;
+  const bool idna = quorin::url::detail::idna_available();
+  int passed = 0, failed = 0, skipped = 0;
   std::vector<std::string> unexpected, stale;
   for (const json& c : data) {
     if (!c.is_object()) continue;  // comments
     const std::string input = c["input"].get<std::string>();
     const std::string diff = run_case(c);
+    if (!diff.empty() && !idna && may_need_idna(c)) {
+      ++skipped;
+      continue;
+    }
     const auto known = known_failures().find(input);
     if (diff.empty()) {
       ++passed;
@@ -83,6 +105,7 @@ TEST(url_conformance, WptUrlTestData) {
       if (known == known_failures().end()) unexpected.push_back(describe(c) + ":" + diff);
     }
   }
+  if (skipped) std::printf("no IDNA processor here: %d cases with non-ASCII input not judged\n", skipped);
   std::printf("%d passed, %d failed\n", passed, failed);
   std::fflush(stdout);
 

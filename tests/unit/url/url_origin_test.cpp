@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "url/internal.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -79,6 +80,8 @@ TEST(url_parse, MalformedUtf8IsReadAsReplacementCharacter) {
 
 // Host processing where URL hosts and IDNA2008-only processors disagree.
 TEST(url_parse, InternationalHosts) {
+  // Windows without its system ICU (Wine) has no IDNA processor; such hosts then do not parse.
+  if (!quorin::url::detail::idna_available()) GTEST_SKIP() << "no IDNA processor (system ICU) here";
   const std::string long_label = "\xC3\xBC" + std::string(70, 'a');
   const struct {
     std::string input;

@@ -382,6 +382,22 @@ TEST_F(HeldAssistTest, CallbackDroppedUncalledEndsTheWaitAtOnce) {
   expect_failure(settle(pending), timed_out);
 }
 
+TEST_F(HeldAssistTest, EvaluationLostWithACrashedPageAnswersNoChat) {
+  install(1h);
+  auto dropped = start(request("snapshot"));
+  auto unanswered = start(request("login-status"));
+  wait_for_pending(2);
+  pane->crashes->record(clock->now());  // the view's web process died meanwhile
+  held->take(0);
+  held->take(1)(std::nullopt);
+  expect_no_chat(settle(dropped));
+  expect_no_chat(settle(unanswered));
+  // And while the page is away, calls answer at once without evaluating anything.
+  pane->loaded->store(false);
+  expect_no_chat(call(request("login-status")));
+  EXPECT_EQ(held->pending(), 2u);
+}
+
 TEST_F(HeldAssistTest, RefusedSubmission) {
   held->refuse();
   expect_failure(call(request("snapshot")), unreadable);

@@ -10,6 +10,7 @@
 // Arguments are written with designated initialisers; the members left out are meant to be empty.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -323,6 +324,65 @@ TEST_F(ViewCommandTest, ReloadHidesClearsTheFlagAndReloads) {
   shell.forget(std::string(whatsapp_view_label));
   grant_lease();
   expect_value(call(action("reload")), false);
+}
+
+TEST_F(ViewCommandTest, CrashedViewReloadsHiddenUntilTheThirdCrashInAMinute) {
+  const auto view = loaded_view();
+  expect_value(call(show_at(0, 0, 400, 300)), true);
+  const auto crash = [&] { shell.created().back().process_terminated(platform::ProcessTermination::crashed); };
+  const auto tail = [&](std::size_t n) {
+    const auto calls = view->calls();
+    return std::vector(calls.end() - static_cast<std::ptrdiff_t>(std::min(n, calls.size())), calls.end());
+  };
+  const std::string event_false = "window.dispatchEvent(new CustomEvent('quorin-whatsapp-load',{detail:false}))";
+
+  crash();
+  EXPECT_FALSE(pane->loaded->load());
+  EXPECT_EQ(main->scripts().back(), event_false);
+  EXPECT_EQ(tail(2), (std::vector<std::string>{"hide", "reload"}));
+  EXPECT_FALSE(view->visible());
+  expect_value(call(show_at(0, 0, 400, 300)), false);  // still hidden: the page has not loaded
+  EXPECT_FALSE(view->visible());
+  finish_load();
+  expect_value(call(show_at(0, 0, 400, 300)), true);
+  EXPECT_TRUE(view->visible());
+
+  clock->advance(std::chrono::seconds(30));
+  crash();
+  EXPECT_EQ(tail(2), (std::vector<std::string>{"hide", "reload"}));
+  finish_load();
+  clock->advance(std::chrono::seconds(29));
+  crash();  // the third within a minute: hidden and left unloaded
+  EXPECT_EQ(tail(1), (std::vector<std::string>{"hide"}));
+  EXPECT_EQ(main->scripts().back(), event_false);
+  EXPECT_FALSE(pane->loaded->load());
+
+  // The page asking to show it again gives it one more load; the placement keeps it hidden.
+  expect_value(call(show_at(0, 0, 400, 300)), false);
+  EXPECT_EQ(tail(4), (std::vector<std::string>{"reload", "bounds", "cutout", "hide"}));
+  expect_value(call(show_at(0, 0, 400, 300)), false);
+  const auto calls = view->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "reload"), 3);  // only once per stall
+  finish_load();
+  expect_value(call(show_at(0, 0, 400, 300)), true);
+  EXPECT_TRUE(view->visible());
+  // Still within the minute: the next crash is left alone again.
+  crash();
+  EXPECT_EQ(tail(1), (std::vector<std::string>{"hide"}));
+}
+
+TEST_F(ViewCommandTest, ANewViewStartsWithACleanCrashRecord) {
+  loaded_view();
+  for (int i = 0; i < 3; ++i) shell.created().back().process_terminated(platform::ProcessTermination::crashed);
+  expect_value(call(action("release")), false);
+  const auto second = loaded_view();
+  EXPECT_EQ(shell.created().size(), 2u);
+  shell.created().back().process_terminated(platform::ProcessTermination::memory_limit);
+  EXPECT_EQ(second->calls().back(), "reload");
+  // A crash with the view already gone only tells the ERP page.
+  expect_value(call(action("release")), false);
+  shell.created().back().process_terminated(platform::ProcessTermination::crashed);
+  EXPECT_EQ(main->scripts().back(), "window.dispatchEvent(new CustomEvent('quorin-whatsapp-load',{detail:false}))");
 }
 
 TEST_F(ViewCommandTest, ClosedViewIsRecreatedOverTheSameProfileDirectory) {

@@ -1,6 +1,7 @@
 // The chat the demo's pane shows: a customer conversation, one row per message, oldest first.
 // Further demo features add their rows to the list.
 import { chatPage, messageRow, voiceInner } from '../../../tests/fixtures/whatsapp/chat.mjs';
+import { withRecorder } from '../../../tests/fixtures/whatsapp/recorder.mjs';
 import { loadedVoice } from '../media.mjs';
 
 const jid = '4915112345678@c.us';
@@ -44,7 +45,7 @@ const atNewest = `<script>{ const c = document.querySelector('.conversation');
   new ResizeObserver(() => (c.scrollTop = c.scrollHeight)).observe(c.firstElementChild); }</script>`;
 
 export function page() {
-  return chatPage({ title: 'Anna Schmidt', selected: 'Anna Schmidt', rows })
+  return withRecorder(chatPage({ title: 'Anna Schmidt', selected: 'Anna Schmidt', rows }), { input: false })
     .replace('</head>', `${look}</head>`)
     .replace('</body>', `${atNewest}${loadedVoice(voiceId)}</body>`);
 }

@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+# A desktop notification service for the sandbox's session bus: owns
+# org.freedesktop.Notifications and appends every notification it is asked to show to the file
+# given as its argument, one JSON line {app, summary, body}.
+import json
+import sys
+
+import gi
+
+gi.require_version('Gio', '2.0')
+from gi.repository import Gio, GLib  # noqa: E402
+
+INTERFACE = '''<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/>
+  </method>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+</interface></node>'''
+
+shown = sys.argv[1]
+count = 0
+
+
+def call(connection, sender, path, interface, method, parameters, invocation):
+    global count
+    if method == 'Notify':
+        app, _, _, summary, body = parameters.unpack()[:5]
+        with open(shown, 'a', encoding='utf-8') as out:
+            out.write(json.dumps({'app': app, 'summary': summary, 'body': body}, ensure_ascii=False) + '\n')
+        count += 1
+        invocation.return_value(GLib.Variant('(u)', (count,)))
+    elif method == 'GetCapabilities':
+        invocation.return_value(GLib.Variant('(as)', (['body', 'actions'],)))
+    elif method == 'GetServerInformation':
+        invocation.return_value(GLib.Variant('(ssss)', ('quorin-test', 'quorin', '1', '1.2')))
+    else:
+        invocation.return_value(None)
+
+
+def acquired(connection, name):
+    connection.register_object('/org/freedesktop/Notifications',
+                               Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0], call, None, None)
+
+
+Gio.bus_own_name(Gio.BusType.SESSION, 'org.freedesktop.Notifications', Gio.BusNameOwnerFlags.NONE,
+                 acquired, None, None)
+GLib.MainLoop().run()

@@ -1,0 +1,122 @@
+// Attachments and voice notes through the real assist script in the WhatsApp view: both attach
+// paths, then an MP3 staged as a voice note, followed to "voice-preview", sent with a click on
+// WhatsApp's send button and acknowledged in a later snapshot. The voice note runs twice: with the
+// engine as it is, and in a page whose audio engines wait for a gesture (its gesture path).
+(async () => {
+  if (location.pathname === '/' && qt.step() === '') {
+    qt.step('voice');
+    location.href = '/whatsapp';
+    return;
+  }
+  if (location.pathname !== '/whatsapp' || qt.step() !== 'voice') return;
+  const native = window.__QUORIN_WHATSAPP_NATIVE__;
+  const assist = (action, data = {}) => qt.settle(native.assist(action, data));
+  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  const base64 = (bytes) => {
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+    return btoa(binary);
+  };
+
+  // The stand-in chat fills the pane; its footer (62 px high) spans the view's bottom edge.
+  const rect = { x: 0, y: 48, width: 1000, height: 640 };
+  const opened = await qt.openChat('voice', rect);
+  if (!opened.ok) {
+    await qt.report('voice-failed', opened);
+    return qt.report('done');
+  }
+
+  // Screen coordinates of the page: a click on the page below the pane tells the offset.
+  let clicked = null;
+  addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
+  const probeAt = [40, 720];
+  let seen = null;
+  for (let tries = 0; tries < 3 && !seen; tries += 1) {  // a loaded machine can be slow to deliver it
+    const calibrated = new Promise((resolve) => (clicked = resolve));
+    await x11({ click: probeAt });
+    seen = await Promise.race([calibrated, qt.sleep(8000).then(() => null)]);
+  }
+  clicked = null;
+  const dx = seen ? probeAt[0] - seen.x : 0;
+  const dy = seen ? probeAt[1] - seen.y : 0;
+  // A point of the WhatsApp page, on the screen.
+  const screen = ([x, y]) => [rect.x + x + dx, rect.y + y + dy];
+  const footerTop = rect.height - 62;
+  // The gesture button sits above the footer's right end (12 px in); the recorder's send button
+  // is 40 x 40, 16 px from the right and 11 px below the footer's top.
+  const gesturePoint = [rect.width - 12 - 40, footerTop - 14];
+  const sendPoint = [rect.width - 16 - 20, footerTop + 11 + 20];
+  const clipSeconds = 3;
+  const mp3 = new Uint8Array(await (await fetch(`/__tone.mp3?seconds=${clipSeconds}&hz=440`)).arrayBuffer());
+
+  async function voiceNote(id, key) {
+    const started = await assist('prepare-voice-note', {
+      key, id, file: { name: 'tone.mp3', type: 'audio/mpeg', data: base64(mp3) },
+    });
+    // Follow the run; a gesture phase gets the user's click on the gesture button.
+    const trail = [];
+    let last = null;
+    let gestureClicks = 0;
+    const until = Date.now() + 45000;
+    while (Date.now() < until) {
+      last = await assist('voice-attachment-status', { key, id });
+      const state = last.ok ? last.value : {};
+      const step = `${state.status}/${state.phase}/${state.seconds}`;
+      if (trail[trail.length - 1] !== step) trail.push(step);
+      if (state.status !== 'pending') break;
+      if (state.phase === 'gesture' && gestureClicks === 0) {
+        gestureClicks += 1;
+        await qt.sleep(300);  // painted
+        await x11({ click: screen(gesturePoint) });
+      }
+      await qt.sleep(150);
+    }
+    // Send from the review, then wait for the receipt in the snapshots.
+    let sent = null;
+    if (last && last.ok && last.value.status === 'voice-preview') {
+      await qt.sleep(300);
+      await x11({ click: screen(sendPoint) });
+      for (let i = 0; i < 50 && !sent; ++i) {
+        const later = await assist('snapshot', { observeAudio: false, language: 'zh' });
+        if (later.ok && later.value.voiceSentId) sent = later.value;
+        else await qt.sleep(200);
+      }
+    }
+    return {
+      started, trail, last, gestureClicks,
+      voiceSentId: sent ? sent.voiceSentId : null,
+      voiceMessages: sent ? sent.messages.filter((m) => m.kind === 'audio').map((m) => m.direction) : [],
+    };
+  }
+
+  // The user has been using the chat: a click in the conversation (where web apps unlock audio).
+  // The gesture round goes without, so its only press is the one on the gesture button.
+  const useChat = async (press) => {
+    if (press) await x11({ click: screen([650, 300]) });
+    await qt.sleep(300);
+    const snapshot = await assist('snapshot', { observeAudio: false, language: 'zh' });
+    return snapshot.ok ? snapshot.value.key : '';
+  };
+
+  let key = await useChat(true);
+  const text = 'Price list 2026: 500 units, FOB Ningbo.';
+  const file = (name) => ({ name, type: 'text/plain', data: btoa(text) });
+  const attachInput = await assist('attach', { key, file: file('price-list.txt') });
+  const attachDrop = await assist('attach', { key, file: file('terms.txt') });
+  const plain = await voiceNote('voice-e2e-plain', key);
+  await qt.sleep(1500);  // the recorder's analysis of the take is reported by the WhatsApp page
+
+  const loaded = qt.nextLoad();
+  for (let tries = 0; tries < 50; tries += 1) {
+    if (((await qt.whatsapp({ do: 'navigate', path: '/chat/voice?gesture=1' }).catch(() => ({}))).listeners || 0) > 0) break;
+    await qt.sleep(200);
+  }
+  const reloaded = await loaded;
+  await qt.settle(native.layout({ action: 'show', ...rect }));
+  key = await useChat(false);
+  const gesture = await voiceNote('voice-e2e-gesture', key);
+  await qt.sleep(1500);
+
+  await qt.report('voice-run', { calibrated: !!seen, key, attachInput, attachDrop, clipSeconds, plain, reloaded, gesture });
+  await qt.report('done');
+})();
