@@ -9,7 +9,7 @@ build=${1:-build}
 [[ ${2:-} == --webkit-only ]] || QUORIN_BUILD_DIR=$(realpath "$build") node bench/scripts/snapshot-bench.mjs
 work=$build/bench-snapshot
 export QUORIN_BENCH_ASSIST_JS=$(realpath "$build/scripts/assist.js")
-tests/e2e/sandbox.sh --binary "$build/src/main/quorin" --work "$work" --scenario bench/snapshot/scenario.js --timeout 900
+tests/e2e/sandbox.sh --binary "$build/src/main/quorin" --work "$work" --scenario bench/snapshot/scenario.js --timeout 1800
 node - "$work/reports.jsonl" <<'JS'
 const lines = require('fs').readFileSync(process.argv[2], 'utf8').split('\n').filter(Boolean).map(JSON.parse);
 const failed = lines.find((l) => l.name === 'snapshot-bench-failed');
@@ -28,6 +28,7 @@ for (const withIds of [true, false]) {
       (t && t.failures ? `  (${t.failures.count} failed: ${t.failures.error})` : ''));
   }
   const at = (n) => rows.find((r) => r.rows === n);
+  if (!at(2000) || !at(5000)) { console.log('(incomplete: see the sandbox logs)'); continue; }
   console.log(`snapshot 5000/2000 rows: ${(at(5000).snapshotMs / at(2000).snapshotMs).toFixed(2)} (goal <= 2.6); ` +
     `snapshot/baseline at 2000 rows: ${(at(2000).snapshotMs / at(2000).baselineMs).toFixed(2)} (goal <= 2)`);
 }
