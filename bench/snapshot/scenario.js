@@ -37,6 +37,9 @@
   const runs = 15, warmup = 3;
   for (const withIds of [true, false]) {
     for (const rows of [500, 2000, 5000]) {
+      // The lease lasts two minutes at most; a loaded machine takes longer over all the chats.
+      const renewed = await qt.settle(native.bind('0123456789abcdef'.repeat(4)));
+      if (!renewed.ok) return fail('bind', renewed);
       const loaded = qt.nextLoad(60000);
       await qt.whatsapp({ do: 'navigate', path: `/chat/bench?rows=${rows}&ids=${withIds ? 1 : 0}` });
       if (!(await loaded)) return fail('chat load', { rows, withIds });
