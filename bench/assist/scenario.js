@@ -1,18 +1,29 @@
 // Assist round trips page -> native -> WhatsApp page -> native -> page for results of several
-// sizes, against this page's own JSON.parse of the same result text in the same run. The result
-// comes through the real assist script: its "logout-status" answers the stand-in's
-// window.__velmarLogoutStatus, which the stand-in sets to a string of the asked size.
+// sizes. The same file runs in the product and in the floor program (bench/assist/floor.cpp),
+// which run by turns in one sandbox (bench/assist/programs.sh).
+//   product: the result comes through the real assist script: its "logout-status" answers the
+//            stand-in's window.__velmarLogoutStatus, which the stand-in sets to a string of the
+//            asked size; against this page's own JSON.parse of the same text.
+//   floor:   the same texts through the bare engine path, with the least script that yields them
+//            and with the product's own call text, plus the script's compile cost (fresh source
+//            text on every call, and the script grown to three times its size).
 (async () => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const floor = handlers && handlers.quorinFloor;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
-  if (location.pathname === '/' && qt.step() === '') {
-    qt.step('bench');
-    location.href = '/whatsapp';
+  if (!floor) {
+    if (location.pathname === '/' && qt.step() === '') {
+      qt.step('bench');
+      location.href = '/whatsapp';
+      return;
+    }
+    if (location.pathname !== '/whatsapp' || qt.step() !== 'bench') return;
+  } else if (location.pathname !== '/') {
     return;
   }
-  if (location.pathname !== '/whatsapp' || qt.step() !== 'bench') return;
   const fail = async (what, detail) => {
-    await qt.report('assist-bench-failed', { what, detail });
-    await qt.report('done');
+    await qt.report('assist-bench-failed', { what, detail, floor: !!floor });
+    if (floor) await floor.postMessage('quit');
   };
 
   // The same text as the stand-in's resultStatus(size) (tools/fake-whatsapp/site.mjs).
@@ -22,23 +33,45 @@
     return unit.repeat(Math.ceil(length / unit.length)).slice(0, length);
   };
 
-  const bound = await qt.settle(native.bind('0123456789abcdef'.repeat(4)));
-  if (!bound.ok) return fail('bind', bound);
-  const loaded = new Promise((resolve) => addEventListener('quorin-whatsapp-load', (e) => e.detail && resolve(true)));
-  await native.layout({ action: 'show', x: 0, y: 0, width: 640, height: 480 });
-  if (!(await Promise.race([loaded, qt.sleep(30000).then(() => false)]))) return fail('load', null);
+  if (floor) {
+    let loaded = false;
+    for (let i = 0; i < 300 && !loaded; ++i) {
+      loaded = await floor.postMessage('loaded');
+      if (!loaded) await qt.sleep(100);
+    }
+    if (!loaded) return fail('load', null);
+  } else {
+    const bound = await qt.settle(native.bind('0123456789abcdef'.repeat(4)));
+    if (!bound.ok) return fail('bind', bound);
+    const loaded = new Promise((resolve) => addEventListener('quorin-whatsapp-load', (e) => e.detail && resolve(true)));
+    await native.layout({ action: 'show', x: 0, y: 0, width: 640, height: 480 });
+    if (!(await Promise.race([loaded, qt.sleep(30000).then(() => false)]))) return fail('load', null);
+  }
+  // One call of each kind this program offers; each yields the stand-in's result object.
+  // The floor answers as the product's page calls do (text to parse, or the value in an array);
+  // "value/..." has it always answer with a JSON value built in the shell.
+  const answer = (r) => (typeof r === 'string' ? JSON.parse(r) : r[0]);
+  const floorCall = (name) => (name.startsWith('value/') ? () => floor.postMessage(name) : () => floor.postMessage(name).then(answer));
+  const calls = floor
+    ? Object.fromEntries(['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, floorCall(name)]))
+    : { product: () => native.assist('logout-status', {}) };
+  const status = floor ? floorCall('status') : () => native.assist('voice-attachment-status', {});
 
   const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
   let sink = 0;
   // The page's clock has a coarse grain (about 1 ms here): time batches, take the median batch.
-  const timed = async (batches, batch, once) => {
-    const each = [];
+  // Kinds take turns batch by batch, so a change in the machine's load reaches all of them.
+  const timedByTurns = async (kinds, batches, batch, check) => {
+    const each = Object.fromEntries(kinds.map((k) => [k, []]));
+    for (const k of kinds) for (let i = 0; i < 2; ++i) check(await calls[k]());  // warm-up
     for (let b = 0; b < batches; ++b) {
-      const start = performance.now();
-      for (let i = 0; i < batch; ++i) await once();
-      each.push((performance.now() - start) / batch);
+      for (const k of kinds) {
+        const start = performance.now();
+        for (let i = 0; i < batch; ++i) check(await calls[k]());
+        each[k].push((performance.now() - start) / batch);
+      }
     }
-    return { median: median(each), best: Math.min(...each) };
+    return Object.fromEntries(kinds.map((k) => [k, { median: median(each[k]), best: Math.min(...each[k]) }]));
   };
   const sizes = [
     { label: '1 KiB', size: 1024, trips: [10, 100], parses: [10, 20000] },
@@ -47,40 +80,48 @@
   ];
   const results = [];
   for (const { label, size, trips, parses } of sizes) {
-    const status = resultStatus(size);
-    const text = JSON.stringify({ status });
+    const expected = resultStatus(size);
+    const text = JSON.stringify({ status: expected });
     if (text.length !== size) return fail('text size', { size, length: text.length });
     await fetch('https://web.whatsapp.com/__e2e/command', { method: 'POST', body: JSON.stringify({ do: 'result', size }) });
+    const first = Object.values(calls)[0];
     let ready = false;
     for (let i = 0; i < 100 && !ready; ++i) {
-      const answer = await qt.settle(native.assist('logout-status', {}));
-      ready = answer.ok && answer.value && answer.value.status === status;
+      const answer = await qt.settle(first());
+      ready = answer.ok && answer.value && answer.value.status === expected;
       if (!ready) await qt.sleep(100);
     }
     if (!ready) return fail('result not ready', { size });
 
     let short = 0;
-    const trip = async () => {
-      const answer = await native.assist('logout-status', {});
-      if (answer.status.length !== status.length) short += 1;
+    const check = (answer) => {
+      if (!answer || answer.status !== expected) short += 1;
     };
-    await timed(1, 2, trip);  // warm-up
-    const round = await timed(...trips, trip);
+    // The compile cost shows best on a small result; the larger ones compare the two paths.
+    const kinds = floor ? (size === 1024 ? ['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'] : ['bare', 'value/bare', 'script']) : ['product'];
+    const trip = await timedByTurns(kinds, ...trips, check);
     if (short) return fail('short result', { size, short });
-    // The sum keeps the parse from being optimised away.
-    const parseBatch = (batch) => {
-      const start = performance.now();
-      for (let i = 0; i < batch; ++i) sink += JSON.parse(text).status.length;
-      return (performance.now() - start) / batch;
-    };
-    parseBatch(3);  // warm-up
-    const each = Array.from({ length: parses[0] }, () => parseBatch(parses[1]));
-    const parsed = { median: median(each) };
-    results.push({ label, size, rounds: trips[0] * trips[1], tripMs: round.median, tripMinMs: round.best,
-                   parseMs: parsed.median });
+    const entry = { label, size, rounds: trips[0] * trips[1], trip };
+    if (!floor) {
+      // The sum keeps the parse from being optimised away.
+      const parseBatch = (batch) => {
+        const start = performance.now();
+        for (let i = 0; i < batch; ++i) sink += JSON.parse(text).status.length;
+        return (performance.now() - start) / batch;
+      };
+      parseBatch(3);  // warm-up
+      entry.parseMs = median(Array.from({ length: parses[0] }, () => parseBatch(parses[1])));
+    }
+    results.push(entry);
   }
   // The fixed cost apart from the result: the small status script, with a tiny result.
-  const statusTrip = await timed(10, 100, () => native.assist('voice-attachment-status', {}));
-  await qt.report('assist-bench', { results, statusTripMs: statusTrip.median, sink: sink > 0 });
-  await qt.report('done');
+  calls.status = status;
+  const statusTrip = (await timedByTurns(['status'], 10, 100, () => {})).status;
+  if (floor) {
+    const engine = await floor.postMessage('stats');
+    await qt.report('assist-floor', { results, statusTripMs: statusTrip.median, engine });
+    await floor.postMessage('quit');
+  } else {
+    await qt.report('assist-bench', { results, statusTripMs: statusTrip.median, sink: sink > 0 });
+  }
 })();

@@ -76,7 +76,7 @@ try {
       );
     }
     const at = (size) => results.find((r) => r.size === size).snapshot;
-    console.log(`snapshot 5000/2000 rows: ${(at(5000) / at(2000)).toFixed(2)} (goal <= 2.8); ` +
+    console.log(`snapshot 5000/2000 rows: ${(at(5000) / at(2000)).toFixed(2)} (goal <= 2.6); ` +
       `snapshot/baseline at 2000 rows: ${(at(2000) / results[1].baseline).toFixed(2)} (goal <= 2)`);
   }
 } finally {

@@ -19,6 +19,8 @@ class Result {
   const std::string& json_text() const { return text_; }
   // The failure message.
   const std::string& message() const { return text_; }
+  // The JSON text or the message, moved out: a result of several MiB is handed on, not copied.
+  std::string take_text() && { return std::move(text_); }
   // Parsed success value; for callers that inspect results (tests, small results).
   nlohmann::json value() const { return nlohmann::json::parse(text_); }
 

@@ -98,7 +98,8 @@ std::optional<std::string> setup(SetupHooks& hooks, AppServices& services, platf
       if (invocation.args.value.is_discarded()) invocation.args.value = nlohmann::json::object();
     }
     r->invoke(std::move(invocation), [reply = std::move(reply)](commands::Result result) {
-      reply(result.is_ok(), result.is_ok() ? result.json_text() : result.message());
+      const bool ok = result.is_ok();
+      reply(ok, std::move(result).take_text());
     });
   };
   auto recovery = std::make_shared<MainViewRecovery>(

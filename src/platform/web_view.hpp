@@ -28,6 +28,9 @@ struct DeviceRect {
 
 // The string a script evaluated to, or nothing when it threw or did not yield a string.
 using EvaluateCallback = std::function<void(std::optional<std::string>)>;
+// Shells may allocate an evaluated text with this much capacity past its end, so that a consumer
+// can validate a large text in place instead of copying it; consumers check capacity().
+inline constexpr std::size_t evaluate_text_spare = 64;
 
 class WebView {
  public:

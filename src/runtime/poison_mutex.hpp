@@ -78,6 +78,9 @@ class AsyncPoisonMutex {
 
   // Resolves to an empty optional when the lock is (or becomes, while waiting) poisoned.
   asio::awaitable<std::optional<Guard>> lock() {
+    // A free or poisoned lock answers at once: posting the answer would send the caller through
+    // the pool's queue, often to another thread.
+    if (const auto now = try_lock()) co_return *now ? std::optional<Guard>(Guard(this)) : std::nullopt;
     const bool acquired = co_await asio::async_initiate<decltype(asio::use_awaitable), void(bool)>(
         [this](auto handler) {
           auto executor = asio::get_associated_executor(handler);
@@ -109,6 +112,14 @@ class AsyncPoisonMutex {
 
  private:
   friend Guard;
+  // True when taken, false when poisoned, nothing when another holds it.
+  std::optional<bool> try_lock() {
+    std::lock_guard state(state_mutex_);
+    if (poisoned_) return false;
+    if (held_) return std::nullopt;
+    held_ = true;
+    return true;
+  }
   void release(bool failed) {
     std::deque<std::function<void(bool)>> refused;
     std::function<void(bool)> next;

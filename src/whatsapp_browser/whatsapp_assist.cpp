@@ -5,7 +5,6 @@
 #include "whatsapp_browser/whatsapp_web_url.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -251,15 +250,13 @@ std::optional<std::string> without_lone_surrogates(std::string_view text) {
   return copy;
 }
 
-}  // namespace
-
-ResultInspection inspect_assist_result(std::string_view text) {
+ResultInspection inspect(const char* data, std::size_t size, bool copy) {
   simdjson::dom::parser parser;
   simdjson::dom::element document;
   // The common case costs one pass; only a text the validator refuses is looked at again.
   std::optional<std::string> patched;
-  if (parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS) {
-    patched = without_lone_surrogates(text);
+  if (parser.parse(data, size, copy).get(document) != simdjson::SUCCESS) {
+    patched = without_lone_surrogates(std::string_view(data, size));
     if (!patched || parser.parse(patched->data(), patched->size(), true).get(document) != simdjson::SUCCESS) return {};
   }
   bool restore = false;
@@ -270,10 +267,17 @@ ResultInspection inspect_assist_result(std::string_view text) {
   return {true, restore};
 }
 
+}  // namespace
+
+ResultInspection inspect_assist_result(std::string_view text) { return inspect(text.data(), text.size(), true); }
+
 Result assist_result_from_text(std::string text, bool want_restore_focus, bool& restore_focus) {
   restore_focus = false;
   if (text.size() > max_assist_result_bytes) return Result::fail(std::string(assist_messages::too_large));
-  const auto inspection = inspect_assist_result(text);
+  // The parser reads in blocks past the end; a text with that much spare capacity (the shell
+  // leaves it) is read in place instead of copied first, 12 MiB less for the largest results.
+  const bool in_place = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+  const auto inspection = inspect(text.data(), text.size(), !in_place);
   if (!inspection.is_json) return Result::fail(std::string(assist_messages::unreadable));
   restore_focus = want_restore_focus && inspection.restore_focus;
   return Result::ok_json_text(std::move(text));
@@ -282,7 +286,6 @@ Result assist_result_from_text(std::string text, bool want_restore_focus, bool& 
 asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies> deps, commands::WhatsappAssistArgs args,
                                         commands::CallContext context) {
   using namespace assist_messages;
-  using namespace asio::experimental::awaitable_operators;
 
   // 1. Request checks.
   if (!whatsapp_page_guard(context.caller.get())) co_return Result::fail(std::string(no_access));
@@ -316,22 +319,29 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
     channel->close();
     co_return Result::fail(std::string(unreadable));
   }
+  // The timer ends the wait by closing the channel. One receive is the only thing awaited: racing
+  // two awaitables would start each as a task of its own and pass the result through the pool's
+  // queue several times.
   asio::steady_timer timer(executor, deps->result_wait);
-  // The first to finish cancels the other. Formed outside the co_await expression, which GCC 12
-  // miscompiles when temporaries are passed to a coroutine inside it.
-  auto first_of = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                  timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-  auto outcome = co_await std::move(first_of);
+  auto expired = std::make_shared<std::atomic<bool>>(false);
+  timer.async_wait([channel, expired](const asio::error_code& error) {
+    if (error) return;
+    expired->store(true);
+    channel->close();
+  });
+  // Formed outside the co_await expression, which GCC 12 miscompiles when temporaries are passed
+  // to a coroutine inside it.
+  auto receive = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+  auto [error, text] = co_await std::move(receive);
+  timer.cancel();
   // Whatever arrives from now on is dropped.
   channel->close();
   // An evaluation that died with its page: there is no chat to talk to until the page is back.
   const auto lost = [&] {
     return deps->pane->crashes->count() != crashes_before ? no_chat() : Result::fail(std::string(timed_out));
   };
-  if (outcome.index() != 0) co_return lost();
-  auto& [error, text] = std::get<0>(outcome);
   if (error) {
-    co_await ui_round_trip(deps->shell);
+    if (!expired->load()) co_await ui_round_trip(deps->shell);
     co_return lost();
   }
 

@@ -6,6 +6,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace quorin::platform::gtk {
@@ -106,7 +107,12 @@ void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
           if (value) {
             if (jsc_value_is_string(value)) {
               GChars s(jsc_value_to_string(value));
-              if (s) text = std::string(s.get());
+              if (s) {
+                const std::size_t length = std::strlen(s.get());
+                text.emplace();
+                text->reserve(length + evaluate_text_spare);
+                text->append(s.get(), length);
+              }
             }
             g_object_unref(value);
           }
