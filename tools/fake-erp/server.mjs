@@ -44,9 +44,11 @@ const reports = join(values.work, 'reports.jsonl');
 const requests = join(values.work, 'requests.jsonl');
 const quiet = new Set(['/__report', '/__harness.js', '/__scenario.js', '/__x11', '/__e2e/command', '/__e2e/commands']);
 
-// Logs the request once its body has arrived, without taking the body from the handler.
+// Logs the request once its body has arrived, without taking the body from the handler. The test
+// hooks (paths under /__) are not logged: their handlers read the body as a stream of their own,
+// which an extra reader would starve.
 function logRequest(req, host, path) {
-  if (quiet.has(path)) return;
+  if (quiet.has(path) || path.startsWith('/__')) return;
   const entry = { host, method: req.method, url: req.url, at: Date.now() };
   if (req.method === 'GET' || req.method === 'HEAD') {
     appendFileSync(requests, JSON.stringify(entry) + '\n');
