@@ -1,15 +1,16 @@
-// The floor under the assist round trip: the engine calls the product's path is made of, and
-// nothing else. A page posts a message with reply; the handler evaluates a script in a second
-// web view, reads the string it yields and answers the page the way the product's page calls do:
-// with the text for the page to parse, or, for a large text of few objects, with the value in a
-// one-element array. No command registry, no guards or validation, no task runtime, no queue to
-// another thread.
+// The floor under the page calls: the engine calls the product's path is made of, and nothing
+// else. A page calls through the product's web-process module (the page's call function and the
+// message to its view; it parses the answer as JSON); the handler here evaluates a script in a
+// second web view, reads the string it yields and answers with that text. No command registry,
+// no guards or validation, no task runtime, no queue to another thread.
 //
-// Run in the e2e sandbox by bench/assist/run.sh, turn about with the product, against the same
-// stand-in pages and the same scenario (bench/assist/scenario.js). The page posts the name of a
-// script text:
+// Run in the e2e sandbox by bench/assist/run.sh and bench/ipc/run.sh, turn about with the
+// product, against the same stand-in pages and the same scenario. The page calls with the name
+// of a script text as the command:
 //   "bare"         the least that yields the same result text as the product's logout-status
-//   "script"       the product's own call text for logout-status (same source on every call)
+//   "defined"      the product's call text for logout-status: the assist script defined once in the
+//                  document, then called by name
+//   "script"       the whole assist script evaluated on every call (same source every time)
 //   "fresh"        the same with an id that changes on every call (a new source text each time)
 //   "script3"      the assist script grown to three times its size, same source on every call
 //   "fresh3"       the grown script with a changing id
@@ -17,11 +18,11 @@
 //   "padded"       "bare" followed by the assist script's text as a comment: what the length of
 //                  the source costs before any of it is compiled
 //   "raw:TEXT"     TEXT itself (for experiments: a script that times something inside the page)
-//   "call:ACTION"  the product's call text for another action (same source on every call)
-//   "value/NAME"   NAME, always answered with the result as a JSON value built here
+//   "call:ACTION"  the product's call text for another action
 //   "navigate:PATH" loads PATH of the stand-in in the second view ("loaded" turns false until done)
-// and "loaded" (whether the second view has finished loading), "stats" (time per script text
-// from submission to completion, as seen here), "quit".
+// and "handler" (answered at once, nothing evaluated: the bare handler under a light command),
+// "loaded" (whether the second view has finished loading), "stats" (time per script text from
+// submission to completion, as seen here), "quit".
 #include "quorin_scripts/scripts.hpp"
 
 #include <gtk/gtk.h>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,6 +48,7 @@ struct Floor {
   GMainLoop* loop = nullptr;
   WebKitWebView* second = nullptr;
   bool loaded = false;
+  bool defined = false;  // whether the second view's document has the assist function
   std::string assist, assist3, commented;
   std::uint64_t serial = 0;
   std::map<std::string, Timing> timings;
@@ -72,25 +75,38 @@ std::string grown(std::string_view script) {
 }
 
 // The product's argument object, member for member (nlohmann sorts keys).
-std::string action_call(const std::string& script, const std::string& action, const std::string& id) {
-  return "JSON.stringify(" + script + "({\"action\":\"" + action + "\",\"file\":null,\"id\":\"" + id +
+std::string action_arguments(const std::string& action, const std::string& id) {
+  return "{\"action\":\"" + action + "\",\"file\":null,\"id\":\"" + id +
          "\",\"items\":[],\"key\":\"\",\"language\":\"zh\",\"observeAudio\":false,"
-         "\"resolveContactNumber\":true,\"text\":\"\"}))";
+         "\"resolveContactNumber\":true,\"text\":\"\"}";
 }
 
-std::string logout_status_call(const std::string& script, const std::string& id) {
-  return action_call(script, "logout-status", id);
+std::string whole_call(const std::string& script, const std::string& action, const std::string& id) {
+  return "JSON.stringify(" + script + "(" + action_arguments(action, id) + "))";
+}
+
+// The product's form: defined on the first call into a document, called by name after that.
+std::string defined_call(const std::string& script, const std::string& action) {
+  constexpr std::string_view function = "window.__quorinFloorAssist";
+  return "(typeof " + std::string(function) +
+         " === 'function' || Object.defineProperty(window, '__quorinFloorAssist', { value: " + script +
+         " }), JSON.stringify(" + std::string(function) + "(" + action_arguments(action, "") + ")))";
 }
 
 std::string script_for(Floor& f, const std::string& name) {
   if (name == "bare") return "JSON.stringify({status: window.__velmarLogoutStatus || 'unavailable'})";
   if (name == "padded") return script_for(f, "bare") + "/*" + f.commented + "*/";
-  if (name == "script") return logout_status_call(f.assist, "");
-  if (name == "fresh") return logout_status_call(f.assist, std::to_string(++f.serial));
-  if (name == "script3") return logout_status_call(f.assist3, "");
-  if (name == "fresh3") return logout_status_call(f.assist3, std::to_string(++f.serial));
+  if (name == "defined") {
+    if (!f.defined) f.defined = true;
+    else return "JSON.stringify(window.__quorinFloorAssist(" + action_arguments("logout-status", "") + "))";
+    return defined_call(f.assist, "logout-status");
+  }
+  if (name == "script") return whole_call(f.assist, "logout-status", "");
+  if (name == "fresh") return whole_call(f.assist, "logout-status", std::to_string(++f.serial));
+  if (name == "script3") return whole_call(f.assist3, "logout-status", "");
+  if (name == "fresh3") return whole_call(f.assist3, "logout-status", std::to_string(++f.serial));
   if (name.starts_with("raw:")) return name.substr(4);
-  if (name.starts_with("call:")) return action_call(f.assist, name.substr(5), "");
+  if (name.starts_with("call:")) return defined_call(f.assist, name.substr(5));
   if (name == "status")
     return "JSON.stringify(" + std::string(trim(quorin::scripts::status_js)) + "({\"id\":\"\",\"key\":\"\",\"text\":\"\"}))";
   return {};
@@ -98,20 +114,19 @@ std::string script_for(Floor& f, const std::string& name) {
 
 struct Pending {
   Floor* floor;
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  WebKitUserMessage* call;
   std::string name;
   std::int64_t started;
-  bool as_text;
 };
 
-// The product's choice between text and value (src/platform/gtk/page_calls.cpp).
-bool send_as_text(std::string_view text) {
-  constexpr std::size_t sample = 64 * 1024;
-  if (text.size() <= sample) return true;
-  const auto head = text.substr(0, sample);
-  return std::count(head.begin(), head.end(), '{') + std::count(head.begin(), head.end(), '[') >= 64;
+// As the product answers: the outcome as the reply's name, the text as its bytes, not copied.
+void reply(WebKitUserMessage* call, bool ok, char* owned_text) {
+  GVariant* bytes = g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, owned_text, std::strlen(owned_text) + 1, TRUE,
+                                            g_free, owned_text);
+  webkit_user_message_send_reply(call, webkit_user_message_new(ok ? "quorin-reply" : "quorin-error", bytes));
 }
+
+void reply(WebKitUserMessage* call, bool ok, const std::string& text) { reply(call, ok, g_strdup(text.c_str())); }
 
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* p = static_cast<Pending*>(data);
@@ -122,51 +137,30 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   if (took < t.min_us) t.min_us = took;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
   if (value && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    JSCValue* answer = nullptr;
-    if (!p->as_text) {
-      answer = jsc_value_new_from_json(p->context, text);
-    } else if (send_as_text(text)) {
-      answer = jsc_value_new_string(p->context, text);
-    } else if (JSCValue* parsed = jsc_value_new_from_json(p->context, text)) {
-      answer = jsc_value_new_array(p->context, JSC_TYPE_VALUE, parsed, G_TYPE_NONE);
-      g_object_unref(parsed);
-    }
-    if (answer) {
-      webkit_script_message_reply_return_value(p->reply, answer);
-      g_object_unref(answer);
-    } else {
-      webkit_script_message_reply_return_error_message(p->reply, "not JSON");
-    }
-    g_free(text);
+    reply(p->call, true, jsc_value_to_string(value));
   } else {
-    webkit_script_message_reply_return_error_message(p->reply, "no string");
+    reply(p->call, false, std::string("no string"));
   }
   if (value) g_object_unref(value);
-  webkit_script_message_reply_unref(p->reply);
-  g_object_unref(p->context);
+  g_object_unref(p->call);
   delete p;
 }
 
-void answer_json(JSCValue* message, WebKitScriptMessageReply* reply, const std::string& json) {
-  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), json.c_str());
-  if (!value) {
-    webkit_script_message_reply_return_error_message(reply, "not JSON");
-    return;
-  }
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
-
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_message(WebKitWebView*, WebKitUserMessage* call, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(call), "quorin-call") != 0) return FALSE;
   auto* f = static_cast<Floor*>(data);
-  char* raw = jsc_value_to_string(message);
-  std::string name = raw ? raw : "";
-  g_free(raw);
-  const bool as_text = !name.starts_with("value/");
-  if (!as_text) name.erase(0, 6);
+  GVariant* parameters = webkit_user_message_get_parameters(call);
+  const char* command = nullptr;
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smsb)"))) {
+    g_variant_get(parameters, "(&sm&sb)", &command, nullptr, nullptr);
+  }
+  const std::string name = command ? command : "";
+  if (name == "handler") {
+    reply(call, true, std::string("null"));
+    return TRUE;
+  }
   if (name == "loaded") {
-    answer_json(message, reply, f->loaded ? "true" : "false");
+    reply(call, true, std::string(f->loaded ? "true" : "false"));
     return TRUE;
   }
   if (name == "stats") {
@@ -177,30 +171,29 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
               std::to_string(t.total_us / 1000.0 / static_cast<double>(t.count)) + ",\"minMs\":" +
               std::to_string(t.min_us / 1000.0) + "}";
     }
-    answer_json(message, reply, json + "}");
+    reply(call, true, json + "}");
     return TRUE;
   }
   if (name.starts_with("navigate:")) {
     f->loaded = false;
+    f->defined = false;
     webkit_web_view_load_uri(f->second, ("https://web.whatsapp.com" + name.substr(9)).c_str());
-    answer_json(message, reply, "true");
+    reply(call, true, std::string("true"));
     return TRUE;
   }
   if (name == "quit") {
-    answer_json(message, reply, "true");
+    reply(call, true, std::string("true"));
     g_main_loop_quit(f->loop);
     return TRUE;
   }
   const auto script = script_for(*f, name);
   if (script.empty()) {
-    webkit_script_message_reply_return_error_message(reply, "unknown script");
+    reply(call, false, std::string("unknown script"));
     return TRUE;
   }
-  webkit_script_message_reply_ref(reply);
   // Timed under a name that is safe in the stats' JSON.
-  const auto timed = (as_text ? "" : "value/") + (name.starts_with("raw:") ? std::string("raw") : name);
-  auto* pending = new Pending{f, reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), timed,
-                              g_get_monotonic_time(), as_text};
+  auto* pending = new Pending{f, WEBKIT_USER_MESSAGE(g_object_ref(call)), name.starts_with("raw:") ? std::string("raw") : name,
+                              g_get_monotonic_time()};
   webkit_web_view_evaluate_javascript(f->second, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, evaluated, pending);
   return TRUE;
@@ -225,15 +218,22 @@ int main() {
   f.commented = f.assist;
   for (std::size_t at = 0; (at = f.commented.find("*/", at)) != std::string::npos;) f.commented[at] = '+';
 
-  auto* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorinFloor", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::quorinFloor", G_CALLBACK(on_message), &f);
-  auto* main_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  // The product's page-call module, for the ERP origin's top frames.
+  g_signal_connect(webkit_web_context_get_default(), "initialize-web-process-extensions",
+                   G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
+                     webkit_web_context_set_web_process_extensions_directory(context, QUORIN_FLOOR_WEB_PROCESS_DIR);
+                     webkit_web_context_set_web_process_extensions_initialization_user_data(
+                         context, g_variant_new_string("https://erp.quorin.example"));
+                   }),
+                   nullptr);
+  auto* main_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
+  g_signal_connect(main_view, "user-message-received", G_CALLBACK(on_message), &f);
   // Its own session, as the product's WhatsApp view has.
   auto* session = webkit_network_session_new_ephemeral();
   auto* second = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
   f.second = WEBKIT_WEB_VIEW(second);
   g_signal_connect(second, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Floor*>(data)->defined = false;
                      if (event == WEBKIT_LOAD_FINISHED) static_cast<Floor*>(data)->loaded = true;
                    }),
                    &f);

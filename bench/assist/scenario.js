@@ -5,12 +5,13 @@
 //            stand-in's window.__velmarLogoutStatus, which the stand-in sets to a string of the
 //            asked size; against this page's own JSON.parse of the same text.
 //   floor:   the same texts through the bare engine path, with the least script that yields them
-//            and with the product's own call text, plus the script's compile cost (fresh source
-//            text on every call, and the script grown to three times its size).
+//            and with the product's own call text, plus what evaluating the whole script on every
+//            call would cost (same source, a fresh source text on every call, three times the size).
 (async () => {
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const floor = handlers && handlers.quorinFloor;
+  const ipc = window.__QUORIN_IPC__;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
+  // The floor has the page-call module but not the product's bridge.
+  const floor = ipc && !native ? { call: (name) => ipc.invoke(name) } : null;
   if (!floor) {
     if (location.pathname === '/' && qt.step() === '') {
       qt.step('bench');
@@ -23,7 +24,7 @@
   }
   const fail = async (what, detail) => {
     await qt.report('assist-bench-failed', { what, detail, floor: !!floor });
-    if (floor) await floor.postMessage('quit');
+    if (floor) await floor.call('quit');
   };
 
   // The same text as the stand-in's resultStatus(size) (tools/fake-whatsapp/site.mjs).
@@ -36,7 +37,7 @@
   if (floor) {
     let loaded = false;
     for (let i = 0; i < 300 && !loaded; ++i) {
-      loaded = await floor.postMessage('loaded');
+      loaded = await floor.call('loaded');
       if (!loaded) await qt.sleep(100);
     }
     if (!loaded) return fail('load', null);
@@ -48,14 +49,11 @@
     if (!(await Promise.race([loaded, qt.sleep(30000).then(() => false)]))) return fail('load', null);
   }
   // One call of each kind this program offers; each yields the stand-in's result object.
-  // The floor answers as the product's page calls do (text to parse, or the value in an array);
-  // "value/..." has it always answer with a JSON value built in the shell.
-  const answer = (r) => (typeof r === 'string' ? JSON.parse(r) : r[0]);
-  const floorCall = (name) => (name.startsWith('value/') ? () => floor.postMessage(name) : () => floor.postMessage(name).then(answer));
+  const floorKinds = ['bare', 'defined', 'padded', 'script', 'fresh', 'script3', 'fresh3'];
   const calls = floor
-    ? Object.fromEntries(['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'].map((name) => [name, floorCall(name)]))
+    ? Object.fromEntries(floorKinds.map((name) => [name, () => floor.call(name)]))
     : { product: () => native.assist('logout-status', {}) };
-  const status = floor ? floorCall('status') : () => native.assist('voice-attachment-status', {});
+  const status = floor ? () => floor.call('status') : () => native.assist('voice-attachment-status', {});
 
   const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
   let sink = 0;
@@ -98,7 +96,7 @@
       if (!answer || answer.status !== expected) short += 1;
     };
     // The compile cost shows best on a small result; the larger ones compare the two paths.
-    const kinds = floor ? (size === 1024 ? ['bare', 'value/bare', 'padded', 'script', 'fresh', 'script3', 'fresh3'] : ['bare', 'value/bare', 'script']) : ['product'];
+    const kinds = floor ? (size === 1024 ? floorKinds : ['bare', 'defined']) : ['product'];
     const trip = await timedByTurns(kinds, ...trips, check);
     if (short) return fail('short result', { size, short });
     const entry = { label, size, rounds: trips[0] * trips[1], trip };
@@ -118,9 +116,9 @@
   calls.status = status;
   const statusTrip = (await timedByTurns(['status'], 10, 100, () => {})).status;
   if (floor) {
-    const engine = await floor.postMessage('stats');
+    const engine = await floor.call('stats');
     await qt.report('assist-floor', { results, statusTripMs: statusTrip.median, engine });
-    await floor.postMessage('quit');
+    await floor.call('quit');
   } else {
     await qt.report('assist-bench', { results, statusTripMs: statusTrip.median, sink: sink > 0 });
   }

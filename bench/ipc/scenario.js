@@ -1,24 +1,59 @@
-// Awaited round trips page -> native -> page, against an awaited resolved promise in the same run.
+// Awaited round trips page -> native -> page. The same file runs in the product and in the floor
+// program (bench/assist/floor.cpp), which run by turns in one sandbox (bench/assist/programs.sh):
+//   floor:   the bare handler, which answers at once through the same page-call module;
+//   product: a wired light command (whatsapp_view "hide" with a lease), and a call the access
+//            rules refuse; both against an awaited resolved promise in the same run.
 (async () => {
-  if (location.pathname !== '/') return;
+  const ipc = window.__QUORIN_IPC__;
+  const native = window.__QUORIN_WHATSAPP_NATIVE__;
+  const floor = ipc && !native;
+  if (!floor) {
+    if (location.pathname === '/' && qt.step() === '') {
+      qt.step('bench');
+      location.href = '/whatsapp';
+      return;
+    }
+    if (location.pathname !== '/whatsapp' || qt.step() !== 'bench') return;
+  } else if (location.pathname !== '/') {
+    return;
+  }
   await qt.sleep(500);
+  if (!floor) {
+    const bound = await qt.settle(native.bind('0123456789abcdef'.repeat(4)));
+    if (!bound.ok) return qt.report('ipc-bench-failed', { what: 'bind', bound });
+    const hidden = await qt.settle(ipc.invoke('whatsapp_view', { action: 'hide' }));
+    if (!hidden.ok) return qt.report('ipc-bench-failed', { what: 'hide', hidden });
+  }
   const rounds = 1000;
-  const time = async (once, n = rounds) => {
+  const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  // The page's clock has a coarse grain: time batches of 100, take the median batch.
+  const time = async (once, batches = rounds / 100, batch = 100) => {
     for (let i = 0; i < 50; ++i) await once();  // warm-up
-    const start = performance.now();
-    for (let i = 0; i < n; ++i) await once();
-    return (performance.now() - start) / n;
+    const each = [];
+    for (let b = 0; b < batches; ++b) {
+      const start = performance.now();
+      for (let i = 0; i < batch; ++i) await once();
+      each.push((performance.now() - start) / batch);
+    }
+    return median(each);
   };
   const swallow = (p) => p.catch(() => {});
   const results = [];
   for (let repeat = 0; repeat < 3; ++repeat) {
-    results.push({
-      // The baseline is too quick for the clock at 1000 rounds.
-      baseline: await time(() => Promise.resolve(1), 100 * rounds),
-      refused: await time(() => swallow(window.__QUORIN_IPC__.invoke('no_such_command', {}))),
-      unavailable: await time(() => swallow(window.__QUORIN_IPC__.invoke('whatsapp_view', { action: 'hide' }))),
-    });
+    // The baseline is too quick for the clock at 100 rounds.
+    const entry = { baseline: await time(() => Promise.resolve(1), 10, 10000) };
+    if (floor) {
+      entry.handler = await time(() => ipc.invoke('handler', { action: 'hide' }));
+    } else {
+      entry.light = await time(() => ipc.invoke('whatsapp_view', { action: 'hide' }));
+      entry.refused = await time(() => swallow(ipc.invoke('no_such_command', {})));
+    }
+    results.push(entry);
   }
-  await qt.report('ipc-bench', { rounds, results });
-  await qt.report('done');
+  if (floor) {
+    await qt.report('ipc-floor', { rounds, results });
+    await ipc.invoke('quit');
+  } else {
+    await qt.report('ipc-bench', { rounds, results });
+  }
 })();

@@ -6,6 +6,8 @@
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_window.hpp"
 
+#include <simdjson.h>
+
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -16,6 +18,9 @@ namespace quorin::platform::gtk {
 namespace {
 
 constexpr char call_message[] = "quorin-call";
+// The outcome is the reply's name; its parameter is the text (a JSON value, or the error message).
+constexpr char reply_message[] = "quorin-reply";
+constexpr char error_message[] = "quorin-error";
 constexpr char module_name[] = "libquorin-web-process.so";
 
 // Where the module lives: beside the executable in the build tree, under the library directory
@@ -31,11 +36,20 @@ std::optional<std::filesystem::path> extension_directory() {
   return std::nullopt;
 }
 
-// Answers fit a message only as UTF-8.
+// The page reads answers as UTF-8 JSON text. Checked with a vectorised validator: results run to
+// 12 MiB, which the byte-wise one takes tens of milliseconds over.
 std::string utf8(std::string text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  if (simdjson::validate_utf8(text.data(), text.size())) return text;
   GChars valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   return valid.get();
+}
+
+// The answer's text as the message's bytes, terminating NUL included, without a copy: a string
+// parameter would be validated and copied again on the way out.
+GVariant* text_bytes(std::string text) {
+  auto* held = new std::string(std::move(text));
+  return g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, held->c_str(), held->size() + 1, TRUE,
+                                 [](gpointer data) { delete static_cast<std::string*>(data); }, held);
 }
 
 struct Receiver {
@@ -76,9 +90,9 @@ gboolean call_received(WebKitWebView*, WebKitUserMessage* message, gpointer data
   });
   GtkShell* shell = receiver->window->shell;
   auto answer = [shell, pending](bool ok, std::string text) mutable {
-    auto send = [pending, ok, text = utf8(std::move(text))] {
-      webkit_user_message_send_reply(pending.get(),
-                                     webkit_user_message_new("quorin-reply", g_variant_new("(bs)", ok, text.c_str())));
+    auto send = [pending, ok, text = utf8(std::move(text))]() mutable {
+      webkit_user_message_send_reply(
+          pending.get(), webkit_user_message_new(ok ? reply_message : error_message, text_bytes(std::move(text))));
     };
     if (on_ui_thread()) {
       send();

@@ -47,15 +47,14 @@ void settle(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   JSCContext* context = jsc_value_get_context(pending->resolve);
-  gboolean ok = FALSE;
-  const char* text = nullptr;
+  // The reply's name is the outcome, its bytes (NUL-terminated) the text.
+  const char* name = reply ? webkit_user_message_get_name(reply) : nullptr;
   GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
-    g_variant_get(parameters, "(b&s)", &ok, &text);
-  } else {
-    ok = FALSE;
-    text = error ? error->message : "the call was not answered";
-  }
+  const bool answered = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING) &&
+                        (g_strcmp0(name, "quorin-reply") == 0 || g_strcmp0(name, "quorin-error") == 0);
+  gboolean ok = answered && g_strcmp0(name, "quorin-reply") == 0;
+  const char* text = answered ? g_variant_get_bytestring(parameters)
+                              : (error ? error->message : "the call was not answered");
   JSCValue* value = nullptr;
   if (ok) {
     value = jsc_value_new_from_json(context, text);
