@@ -8,20 +8,11 @@
 //            and with the product's own call text, plus what evaluating the whole script on every
 //            call would cost (same source, a fresh source text on every call, three times the size).
 (async () => {
+  const program = qt.benchProgram();
+  if (!program) return;
   const ipc = window.__QUORIN_IPC__;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
-  // The floor has the page-call module but not the product's bridge.
-  const floor = ipc && !native ? { call: (name) => ipc.invoke(name) } : null;
-  if (!floor) {
-    if (location.pathname === '/' && qt.step() === '') {
-      qt.step('bench');
-      location.href = '/whatsapp';
-      return;
-    }
-    if (location.pathname !== '/whatsapp' || qt.step() !== 'bench') return;
-  } else if (location.pathname !== '/') {
-    return;
-  }
+  const floor = program === 'floor' ? { call: (name) => ipc.invoke(name) } : null;
   const fail = async (what, detail) => {
     await qt.report('assist-bench-failed', { what, detail, floor: !!floor });
     if (floor) await floor.call('quit');

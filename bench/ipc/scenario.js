@@ -4,19 +4,11 @@
 //   product: a wired light command (whatsapp_view "hide" with a lease), and a call the access
 //            rules refuse; both against an awaited resolved promise in the same run.
 (async () => {
+  const program = qt.benchProgram();
+  if (!program) return;
+  const floor = program === 'floor';
   const ipc = window.__QUORIN_IPC__;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
-  const floor = ipc && !native;
-  if (!floor) {
-    if (location.pathname === '/' && qt.step() === '') {
-      qt.step('bench');
-      location.href = '/whatsapp';
-      return;
-    }
-    if (location.pathname !== '/whatsapp' || qt.step() !== 'bench') return;
-  } else if (location.pathname !== '/') {
-    return;
-  }
   await qt.sleep(500);
   if (!floor) {
     const bound = await qt.settle(native.bind('0123456789abcdef'.repeat(4)));

@@ -58,7 +58,19 @@ window.qt = (() => {
     const shown = await settle(native.layout({ action: 'show', ...rect }));
     return shown.ok && shown.value === true ? { ok: true } : { ok: false, what: 'show', shown };
   };
-  return { report, sleep, step, settle, documentId, nextLoad, whatsapp, openChat };
+  // For the benchmarks run by turns with the floor program (bench/assist/floor.cpp), which has the
+  // page-call module but not the bridge: 'floor' on its start page, 'product' on /whatsapp (the
+  // product's start page is sent there once), null where the scenario has nothing to do.
+  const benchProgram = () => {
+    if (window.__QUORIN_IPC__ && !window.__QUORIN_WHATSAPP_NATIVE__) return location.pathname === '/' ? 'floor' : null;
+    if (location.pathname === '/' && step() === '') {
+      step('bench');
+      location.href = '/whatsapp';
+      return null;
+    }
+    return location.pathname === '/whatsapp' && step() === 'bench' ? 'product' : null;
+  };
+  return { report, sleep, step, settle, documentId, nextLoad, whatsapp, openChat, benchProgram };
 })();
 `;
 
