@@ -65,12 +65,12 @@ std::string_view trim(std::string_view text) {
 // script of three times the size, run like the one it is (strict code keeps the copies' names in
 // their blocks).
 std::string grown(std::string_view script) {
-  constexpr std::string_view start = "'use strict';", end = "return run();";
+  constexpr std::string_view start = "let args;", end = "return call;";
   const auto a = script.find(start) + start.size();
   const auto b = script.rfind(end);
   const auto body = script.substr(a, b - a);
   std::string text(script.substr(0, b));
-  text.append(end).append("\n{").append(body).append("}\n{").append(body).append("}\n})");
+  text.append(end).append("\n{").append(body).append("}\n{").append(body).append("}\n})()");
   return text;
 }
 

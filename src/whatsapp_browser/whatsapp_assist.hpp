@@ -34,7 +34,8 @@ inline constexpr std::string_view too_large = "会话辅助返回的数据过大
 inline constexpr std::size_t max_assist_result_bytes = 12582912;
 inline constexpr std::chrono::milliseconds assist_result_wait{5000};
 
-// The two page scripts, each one function expression (surrounding white space is trimmed).
+// The two page scripts, each one expression whose value is a function (surrounding white space is
+// trimmed).
 struct AssistScripts {
   std::string assist;
   std::string status;
