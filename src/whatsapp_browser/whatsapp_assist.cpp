@@ -259,13 +259,14 @@ std::string assist_named_call(std::string_view name, const json& arguments) {
 
 std::string assist_defining_call(std::string_view function_expression, std::string_view name, const json& arguments) {
   const auto expression = trim(function_expression);
-  const std::string function = "window." + std::string(name);
   const auto argument = argument_text(arguments);
+  // A page that keeps its window from being extended still gets its answer: the function is then
+  // made again by every call, as if there were no definition.
   std::string call;
-  call.reserve(expression.size() + argument.size() + 2 * function.size() + 140);
-  call.append("(typeof ").append(function).append(" === 'function' || Object.defineProperty(window, '")
-      .append(name).append("', { value: ").append(expression)
-      .append(" }), JSON.stringify(").append(function).append("(").append(argument).append(")))");
+  call.reserve(expression.size() + argument.size() + 2 * name.size() + 200);
+  call.append("(() => { let f = window.").append(name).append("; if (typeof f !== 'function') { f = ")
+      .append(expression).append("; try { Object.defineProperty(window, '").append(name)
+      .append("', { value: f }); } catch (error) {} } return JSON.stringify(f(").append(argument).append(")); })()");
   return call;
 }
 

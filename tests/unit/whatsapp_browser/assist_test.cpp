@@ -100,9 +100,10 @@ class AssistCommandTest : public testing::PaneCommandTest {
       return json::parse(last_script.substr(prefix.size(), last_script.size() - prefix.size() - 2));
     }
     EXPECT_EQ(assist_name, assist_function_name(function_expression));
-    const std::string callee = "window." + assist_name + "(";
+    const bool defining = last_script.find("Object.defineProperty") != std::string::npos;
+    const std::string callee = defining ? "JSON.stringify(f(" : "window." + assist_name + "(";
     const auto start = last_script.rfind(callee);
-    const auto end = last_script.ends_with(")))") ? last_script.size() - 3 : last_script.rfind(")) : ");
+    const auto end = defining ? last_script.rfind(")); })()") : last_script.rfind(")) : ");
     EXPECT_TRUE(start != std::string::npos && end != std::string::npos && end > start) << last_script;
     return json::parse(last_script.substr(start + callee.size(), end - start - callee.size()));
   }
