@@ -21,6 +21,7 @@
 //   "call:ACTION"  the product's call text for another action
 //   "navigate:PATH" loads PATH of the stand-in in the second view ("loaded" turns false until done)
 // and "handler" (answered at once, nothing evaluated: the bare handler under a light command),
+// "handler-later" (the same answered from a later main-loop turn, as the product's replies are),
 // "loaded" (whether the second view has finished loading), "stats" (time per script text from
 // submission to completion, as seen here), "quit".
 #include "quorin_scripts/scripts.hpp"
@@ -157,6 +158,15 @@ gboolean on_message(WebKitWebView*, WebKitUserMessage* call, gpointer data) {
   const std::string name = command ? command : "";
   if (name == "handler") {
     reply(call, true, std::string("null"));
+    return TRUE;
+  }
+  if (name == "handler-later") {
+    g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer held) -> gboolean {
+      auto* message = static_cast<WebKitUserMessage*>(held);
+      reply(message, true, std::string("null"));
+      g_object_unref(message);
+      return G_SOURCE_REMOVE;
+    }, g_object_ref(call), nullptr);
     return TRUE;
   }
   if (name == "loaded") {

@@ -36,6 +36,7 @@
     const entry = { baseline: await time(() => Promise.resolve(1), 10, 10000) };
     if (floor) {
       entry.handler = await time(() => ipc.invoke('handler', { action: 'hide' }));
+      entry.later = await time(() => ipc.invoke('handler-later', { action: 'hide' }));
     } else {
       entry.light = await time(() => ipc.invoke('whatsapp_view', { action: 'hide' }));
       entry.refused = await time(() => swallow(ipc.invoke('no_such_command', {})));
