@@ -2,7 +2,8 @@
 # Writes one expression whose value is the assist function: "(function () {", "'use strict';",
 # "let args;", the files that dir/parts.txt lists (in its order; '#' lines are comments),
 # "return call;", "})()". Runs at configure time, and CMake configures again when the list or any
-# listed file changes, so the composed text is never stale. The output keeps the @…@ placeholders for quorin_embed_text.
+# listed file changes, so the composed text is never stale. The output keeps the @…@ placeholders
+# for quorin_embed_text.
 function(quorin_compose_script)
   cmake_parse_arguments(ARG "" "PARTS_DIR;OUTPUT" "" ${ARGN})
   set(list_file "${ARG_PARTS_DIR}/parts.txt")

@@ -260,8 +260,8 @@ std::string assist_named_call(std::string_view name, const json& arguments) {
 std::string assist_defining_call(std::string_view function_expression, std::string_view name, const json& arguments) {
   const auto expression = trim(function_expression);
   const auto argument = argument_text(arguments);
-  // A page that keeps its window from being extended still gets its answer: the function is then
-  // made again by every call, as if there were no definition.
+  // A page that has taken the name for itself still gets its answers: the function is then made
+  // again by every call, as if there were no definition.
   std::string call;
   call.reserve(expression.size() + argument.size() + 2 * name.size() + 200);
   call.append("(() => { let f = window.").append(name).append("; if (typeof f !== 'function') { f = ")
