@@ -86,28 +86,24 @@ std::string whole_call(const std::string& script, const std::string& action, con
   return "JSON.stringify(" + script + "(" + action_arguments(action, id) + "))";
 }
 
-// The product's form: defined on the first call into a document, called by name after that.
-std::string defined_call(const std::string& script, const std::string& action) {
-  constexpr std::string_view function = "window.__quorinFloorAssist";
-  return "(typeof " + std::string(function) +
-         " === 'function' || Object.defineProperty(window, '__quorinFloorAssist', { value: " + script +
-         " }), JSON.stringify(" + std::string(function) + "(" + action_arguments(action, "") + ")))";
+// The product's form: defined by the first call into a document, called by name after that.
+std::string defined_call(Floor& f, const std::string& action) {
+  if (f.defined) return "JSON.stringify(window.__quorinFloorAssist(" + action_arguments(action, "") + "))";
+  f.defined = true;
+  return "(Object.defineProperty(window, '__quorinFloorAssist', { value: " + f.assist +
+         " }), JSON.stringify(window.__quorinFloorAssist(" + action_arguments(action, "") + ")))";
 }
 
 std::string script_for(Floor& f, const std::string& name) {
   if (name == "bare") return "JSON.stringify({status: window.__velmarLogoutStatus || 'unavailable'})";
   if (name == "padded") return script_for(f, "bare") + "/*" + f.commented + "*/";
-  if (name == "defined") {
-    if (!f.defined) f.defined = true;
-    else return "JSON.stringify(window.__quorinFloorAssist(" + action_arguments("logout-status", "") + "))";
-    return defined_call(f.assist, "logout-status");
-  }
+  if (name == "defined") return defined_call(f, "logout-status");
   if (name == "script") return whole_call(f.assist, "logout-status", "");
   if (name == "fresh") return whole_call(f.assist, "logout-status", std::to_string(++f.serial));
   if (name == "script3") return whole_call(f.assist3, "logout-status", "");
   if (name == "fresh3") return whole_call(f.assist3, "logout-status", std::to_string(++f.serial));
   if (name.starts_with("raw:")) return name.substr(4);
-  if (name.starts_with("call:")) return defined_call(f.assist, name.substr(5));
+  if (name.starts_with("call:")) return defined_call(f, name.substr(5));
   if (name == "status")
     return "JSON.stringify(" + std::string(trim(quorin::scripts::status_js)) + "({\"id\":\"\",\"key\":\"\",\"text\":\"\"}))";
   return {};
