@@ -21,7 +21,8 @@
 //   "call:ACTION"  the product's call text for another action
 //   "navigate:PATH" loads PATH of the stand-in in the second view ("loaded" turns false until done)
 // and "handler" (answered at once, nothing evaluated: the bare handler under a light command),
-// "handler-later" (the same answered from a later main-loop turn, as the product's replies are),
+// "handler-later" (the same answered from a later main-loop turn), "handler-hop" (handed to a
+// worker thread and answered from the main loop once it hands back: the product's two hops),
 // "loaded" (whether the second view has finished loading), "stats" (time per script text from
 // submission to completion, as seen here), "quit".
 #include "quorin_scripts/scripts.hpp"
@@ -53,6 +54,7 @@ struct Floor {
   std::string assist, assist3, commented;
   std::uint64_t serial = 0;
   std::map<std::string, Timing> timings;
+  GThreadPool* worker = nullptr;
 };
 
 std::string_view trim(std::string_view text) {
@@ -156,6 +158,10 @@ gboolean on_message(WebKitWebView*, WebKitUserMessage* call, gpointer data) {
     reply(call, true, std::string("null"));
     return TRUE;
   }
+  if (name == "handler-hop") {
+    g_thread_pool_push(f->worker, g_object_ref(call), nullptr);
+    return TRUE;
+  }
   if (name == "handler-later") {
     g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer held) -> gboolean {
       auto* message = static_cast<WebKitUserMessage*>(held);
@@ -219,6 +225,16 @@ int main() {
   }
   Floor f;
   f.loop = g_main_loop_new(nullptr, FALSE);
+  f.worker = g_thread_pool_new(
+      +[](gpointer message, gpointer) {
+        g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer held) -> gboolean {
+          auto* call = static_cast<WebKitUserMessage*>(held);
+          reply(call, true, std::string("null"));
+          g_object_unref(call);
+          return G_SOURCE_REMOVE;
+        }, message, nullptr);
+      },
+      nullptr, 1, FALSE, nullptr);
   f.assist = std::string(trim(quorin::scripts::assist_js));
   f.assist3 = grown(f.assist);
   f.commented = f.assist;

@@ -24,13 +24,13 @@ if (!products.length || floors.length < products.length) { console.error('no res
 const us = (ms) => ((ms * 1000).toFixed(1) + ' us').padStart(9);
 const med = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
 console.log('awaited round trips, median of batches of 100; each round: the floor program, then the product');
-console.log('  floor: its handler answering at once, and from a later main-loop turn (as the product does)');
-console.log('round  resolved promise  floor handler  floor later  product light command  refused call   light/handler');
+console.log('  floor: its handler answering at once, from a later main-loop turn, and after a hop to a worker thread and back');
+console.log('round  resolved promise  floor handler  floor later  floor hop  product light command  refused call   light/handler  light/hop');
 const ratios = products.map((p, i) => {
   const f = floors[i];
   const pick = (list, k) => med(list.results.map((r) => r[k]));
   const handler = pick(f, 'handler'), light = pick(p, 'light');
-  console.log(`${String(i + 1).padStart(5)}  ${us(pick(p, 'baseline'))}         ${us(handler)}    ${us(pick(f, 'later'))}           ${us(light)}       ${us(pick(p, 'refused'))}        x${(light / handler).toFixed(2)}`);
+  console.log(`${String(i + 1).padStart(5)}  ${us(pick(p, 'baseline'))}         ${us(handler)}    ${us(pick(f, 'later'))}  ${us(pick(f, 'hop'))}           ${us(light)}       ${us(pick(p, 'refused'))}        x${(light / handler).toFixed(2)}      x${(light / pick(f, 'hop')).toFixed(2)}`);
   return light / handler;
 });
 console.log(`light/handler, median of the rounds: x${med(ratios).toFixed(2)} (goal <= 1.5)`);

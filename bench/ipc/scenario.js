@@ -37,6 +37,7 @@
     if (floor) {
       entry.handler = await time(() => ipc.invoke('handler', { action: 'hide' }));
       entry.later = await time(() => ipc.invoke('handler-later', { action: 'hide' }));
+      entry.hop = await time(() => ipc.invoke('handler-hop', { action: 'hide' }));
     } else {
       entry.light = await time(() => ipc.invoke('whatsapp_view', { action: 'hide' }));
       entry.refused = await time(() => swallow(ipc.invoke('no_such_command', {})));
