@@ -58,6 +58,24 @@ window.qt = (() => {
     const shown = await settle(native.layout({ action: 'show', ...rect }));
     return shown.ok && shown.value === true ? { ok: true } : { ok: false, what: 'show', shown };
   };
+  // Test hook of the ERP host (see x11 below): clicks, keys, typing and pixels on the display.
+  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  // Where this page sits on the screen: a real click at the screen point \`probeAt\`, which must fall
+  // on this page outside any pane, tells the offset (screen = page + offset); null when no click
+  // arrives (a loaded machine can be slow to deliver it, hence the tries).
+  const screenOffset = async (probeAt, { tries = 3, wait = 8000 } = {}) => {
+    let clicked = null;
+    const listener = (e) => clicked?.({ x: e.clientX, y: e.clientY });
+    addEventListener('click', listener);
+    let seen = null;
+    for (let attempt = 0; attempt < tries && !seen; attempt += 1) {
+      const calibrated = new Promise((resolve) => (clicked = resolve));
+      await x11({ click: probeAt });
+      seen = await Promise.race([calibrated, sleep(wait).then(() => null)]);
+    }
+    removeEventListener('click', listener);
+    return seen ? [probeAt[0] - seen.x, probeAt[1] - seen.y] : null;
+  };
   // For the benchmarks run by turns with the floor program (bench/assist/floor.cpp), which has the
   // page-call module but not the bridge: 'floor' on its start page, 'product' on /whatsapp (the
   // product's start page is sent there once), null where the scenario has nothing to do.
@@ -70,7 +88,7 @@ window.qt = (() => {
     }
     return location.pathname === '/whatsapp' && step() === 'bench' ? 'product' : null;
   };
-  return { report, sleep, step, settle, documentId, nextLoad, whatsapp, openChat, benchProgram };
+  return { report, sleep, step, settle, documentId, nextLoad, whatsapp, openChat, x11, screenOffset, benchProgram };
 })();
 `;
 

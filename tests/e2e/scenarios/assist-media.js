@@ -48,13 +48,10 @@
     [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))].map((b) => b.toString(16).padStart(2, '0')).join('');
 
   // Where the page is on the screen: a real click on the page outside the pane tells the offset.
-  let clicked = null;
-  addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
-  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
-  const probeAt = [1150, 400];
-  const seen = await Promise.race([new Promise((resolve) => (clicked = resolve)), (async () => (await x11({ click: probeAt }), await qt.sleep(5000), null))()]);
-  if (!seen) return fail('calibration', null);
-  const screen = ([x, y]) => [Math.round(rect.x + x + probeAt[0] - seen.x), Math.round(rect.y + y + probeAt[1] - seen.y)];
+  const { x11 } = qt;
+  const offset = await qt.screenOffset([1150, 400]);
+  if (!offset) return fail('calibration', null);
+  const screen = ([x, y]) => [Math.round(rect.x + x + offset[0]), Math.round(rect.y + y + offset[1])];
 
   const first = await assist('snapshot', { observeAudio: true, language: 'zh' });
   if (!first.ok) return fail('snapshot', first);

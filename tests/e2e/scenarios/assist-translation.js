@@ -11,7 +11,7 @@
   if (location.pathname !== '/whatsapp' || qt.step() !== 'translation') return;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
   const assist = (action, data = {}) => qt.settle(native.assist(action, data));
-  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  const { x11 } = qt;
   // A probe of the chat page, once the page listens; done when its report has arrived, so the
   // next step sees the page after it.
   const reported = async (label) => {
@@ -83,16 +83,10 @@
   await step('snapshot-annotated', { result: await assist('snapshot', { observeAudio: true, language: 'zh' }) });
 
   // Screen coordinates of the page: a click on the page outside the pane tells the offset.
-  let clicked = null;
-  addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
-  const calibrated = new Promise((resolve) => (clicked = resolve));
-  const probeAt = [1200, 300];
-  await x11({ click: probeAt });
-  const seen = await Promise.race([calibrated, qt.sleep(5000).then(() => null)]);
-  clicked = null;
-  const offset = seen ? [probeAt[0] - seen.x, probeAt[1] - seen.y] : [0, 0];
+  const measured = await qt.screenOffset([1200, 300]);
+  const offset = measured ?? [0, 0];
   const screen = ([x, y]) => [x + offset[0], y + offset[1]];
-  await step('calibrated', { offset, calibrated: Boolean(seen) });
+  await step('calibrated', { offset, calibrated: Boolean(measured) });
   await x11({ screenshot: 'notes.png' });
 
   // The same voice item without its original.

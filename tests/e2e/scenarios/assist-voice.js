@@ -11,7 +11,7 @@
   if (location.pathname !== '/whatsapp' || qt.step() !== 'voice') return;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
   const assist = (action, data = {}) => qt.settle(native.assist(action, data));
-  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  const { x11 } = qt;
   const base64 = (bytes) => {
     let binary = '';
     for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
@@ -27,18 +27,8 @@
   }
 
   // Screen coordinates of the page: a click on the page below the pane tells the offset.
-  let clicked = null;
-  addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
-  const probeAt = [40, 720];
-  let seen = null;
-  for (let tries = 0; tries < 3 && !seen; tries += 1) {  // a loaded machine can be slow to deliver it
-    const calibrated = new Promise((resolve) => (clicked = resolve));
-    await x11({ click: probeAt });
-    seen = await Promise.race([calibrated, qt.sleep(8000).then(() => null)]);
-  }
-  clicked = null;
-  const dx = seen ? probeAt[0] - seen.x : 0;
-  const dy = seen ? probeAt[1] - seen.y : 0;
+  const offset = await qt.screenOffset([40, 720]);
+  const [dx, dy] = offset ?? [0, 0];
   // A point of the WhatsApp page, on the screen.
   const screen = ([x, y]) => [rect.x + x + dx, rect.y + y + dy];
   const footerTop = rect.height - 62;
@@ -117,6 +107,6 @@
   const gesture = await voiceNote('voice-e2e-gesture', key);
   await qt.sleep(1500);
 
-  await qt.report('voice-run', { calibrated: !!seen, key, attachInput, attachDrop, clipSeconds, plain, reloaded, gesture });
+  await qt.report('voice-run', { calibrated: !!offset, key, attachInput, attachDrop, clipSeconds, plain, reloaded, gesture });
   await qt.report('done');
 })();

@@ -43,7 +43,7 @@
   });
   const show = () => qt.settle(native.layout({ action: 'show', ...rect, covers }));
   const assist = (action, data = {}) => qt.settle(native.assist(action, data));
-  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  const { x11 } = qt;
   const command = async (request) => {
     for (let i = 0; i < 50; ++i) {
       const answer = await fetch('https://web.whatsapp.com/__e2e/command', { method: 'POST', body: JSON.stringify(request) })

@@ -10,25 +10,15 @@
   }
   if (location.pathname !== '/whatsapp' || qt.step() !== 'permissions') return;
   const native = window.__QUORIN_WHATSAPP_NATIVE__;
-  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  const { x11 } = qt;
   const rect = { x: 0, y: 48, width: 1000, height: 640 };
   const opened = await qt.openChat('permissions', rect);
   if (!opened.ok) {
     await qt.report('permissions-failed', opened);
     return qt.report('done');
   }
-  let clicked = null;
-  addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
-  const probeAt = [40, 720];
-  let seen = null;
-  for (let tries = 0; tries < 3 && !seen; tries += 1) {  // a loaded machine can be slow to deliver it
-    const calibrated = new Promise((resolve) => (clicked = resolve));
-    await x11({ click: probeAt });
-    seen = await Promise.race([calibrated, qt.sleep(8000).then(() => null)]);
-  }
-  clicked = null;
-  const dx = seen ? probeAt[0] - seen.x : 0;
-  const dy = seen ? probeAt[1] - seen.y : 0;
+  const offset = await qt.screenOffset([40, 720]);
+  const [dx, dy] = offset ?? [0, 0];
   // The prompt is a bar across the window's top: 44 px high, "允许" (80 px wide) 12 px from the
   // right end, "阻止" 8 px left of it. The stand-in's banner is at (320, 70) of its page, 300 x 40.
   const allow = [innerWidth - 12 - 40 + dx, 22 + dy];
@@ -76,7 +66,7 @@
   await waitFor(async () => (await shown(/^notification:/)).length > 0, 5000);
   const notificationEvents = await shown(/^notification:/);
   await qt.report('permission-prompt', {
-    calibrated: !!seen, atLoad, notificationsAsked, notificationsAnswered, microphoneAsked, microphoneAnswered, first, barGone,
+    calibrated: !!offset, atLoad, notificationsAsked, notificationsAnswered, microphoneAsked, microphoneAnswered, first, barGone,
     reloaded, reanswered, again, barAgain, notificationEvents,
   });
   await qt.report('done');

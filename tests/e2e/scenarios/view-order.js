@@ -13,7 +13,7 @@
   document.body.style.cssText = 'margin: 0; min-height: 100vh; background: rgb(0, 0, 255)';
   let clicked = null;
   addEventListener('click', (e) => clicked?.({ x: e.clientX, y: e.clientY }));
-  const x11 = async (request) => (await fetch('/__x11', { method: 'POST', body: JSON.stringify(request) })).json();
+  const { x11 } = qt;
   const rect = { x: 100, y: 80, width: 600, height: 400 };
   const show = () => qt.settle(native.layout({ action: 'show', ...rect }));
 
