@@ -1,6 +1,7 @@
 // Awaited round trips page -> native -> page. The same file runs in the product and in the floor
 // program (bench/assist/floor.cpp), which run by turns in one sandbox (bench/assist/programs.sh):
-//   floor:   the bare handler, which answers at once through the same page-call module;
+//   floor:   the bare handler on the same page-call module, answering at once, from a later
+//            main-loop turn, and after a hop to a worker thread and back;
 //   product: a wired light command (whatsapp_view "hide" with a lease), and a call the access
 //            rules refuse; both against an awaited resolved promise in the same run.
 (async () => {
