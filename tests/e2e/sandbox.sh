@@ -50,16 +50,15 @@ done
 [[ -x $binary && -n $work ]] || { echo "usage: sandbox.sh --binary FILE --work DIR [...]" >&2; exit 2; }
 
 log() { printf '[sandbox] %s\n' "$*" >>"$work/sandbox.log"; }
-rm -rf "$work/home" "$work/run" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" "$work/requests.jsonl" \
+rm -rf "$work/home" "$work/etc" "$work/bin" "$work/done" "$work/reports.jsonl" "$work/requests.jsonl" \
   "$work/proxy.jsonl" "$work/handoffs.txt" "$work/windows.txt" "$work/quorin.rc" "$work/started-at" \
   "$work/notifications.jsonl"
-mkdir -p "$work/home" "$work/run" "$work/etc" "$work/bin"
+mkdir -p "$work/home" "$work/etc" "$work/bin"
 # Files the run should find in its fresh HOME (a hand-edited data file, say).
 [[ -n $home_from ]] && cp -a "$home_from/." "$work/home/"
 : >"$work/reports.jsonl"
 : >"$work/handoffs.txt"
 : >"$work/sandbox.log"
-chmod 700 "$work/run"
 
 # Network: loopback only. The second address makes glibc's AI_ADDRCONFIG consult /etc/hosts.
 ip link set lo up
@@ -130,6 +129,14 @@ else
   export XAUTHORITY=$xauth_file
 fi
 
+# Every socket of the run (keyring, sound server, D-Bus) lives in a short private directory: a path
+# under the work directory of a deep checkout exceeds the 108 bytes a Unix socket's path may have.
+# Under the private /tmp it ends with the sandbox; on the user's display /tmp is the real one, so
+# it is removed on the way out.
+runtime=$(mktemp -d /tmp/quorin-run.XXXXXX)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+
 # The desktop's default handler, as seen by GIO: one application for https and mailto that
 # records what it was given.
 cat >"$work/bin/record-handoff" <<EOF
@@ -139,7 +146,7 @@ EOF
 chmod +x "$work/bin/record-handoff"
 export HOME=$work/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$work/run XDG_DOWNLOAD_DIR=$HOME/Downloads
+export XDG_RUNTIME_DIR=$runtime XDG_DOWNLOAD_DIR=$HOME/Downloads
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME" "$XDG_DOWNLOAD_DIR"
 cat >"$XDG_DATA_HOME/applications/quorin-test-handoff.desktop" <<EOF
 [Desktop Entry]
@@ -171,10 +178,26 @@ export GIO_USE_NETWORK_MONITOR=base NO_AT_BRIDGE=1 GTK_A11Y=none
 export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
+# True once the Secret Service answers with its default collection unlocked (up to 60 s: a loaded
+# machine can be slow to bring the daemon up).
+keyring_ready() {
+  local deadline=$((SECONDS + 60)) collection
+  while ((SECONDS < deadline)); do
+    collection=$(gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+      --method org.freedesktop.Secret.Service.ReadAlias default 2>/dev/null | grep -o "/org/freedesktop/secrets/collection/[^']*") &&
+      gdbus call --session --dest org.freedesktop.secrets --object-path "$collection" \
+        --method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked 2>/dev/null |
+        grep -q false && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 run_session() {
   # Inside the private session bus: the keyring, unlocked with the test password, then the program.
   printf 'quorin-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
+  keyring_ready || { log "the keyring's default collection is not unlocked"; exit 1; }
   # A desktop notification service that records what it is asked to show.
   if [[ -x /usr/bin/python3 ]]; then
     /usr/bin/python3 "$notifier" "$work/notifications.jsonl" >"$work/notifier.log" 2>&1 &
@@ -210,7 +233,7 @@ run_session() {
     echo "$rc" >"$work/quorin.rc"
   fi
 }
-export -f run_session log
+export -f run_session keyring_ready log
 notifier=$here/notification-service.py
 export work binary timeout screenshot shot_delay user_display notifier
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
