@@ -5,9 +5,6 @@ if(NOT QUORIN_BUILD_SHELL)
   return()
 endif()
 include(GNUInstallDirs)
-# A fully read-only GOT, as Debian's hardening asks; the cost is a few symbol look-ups at start.
-target_link_options(quorin PRIVATE "LINKER:-z,relro,-z,now")
-
 set(quorin_deb_dir "${PROJECT_SOURCE_DIR}/resources/deb")
 set(quorin_deb_out "${PROJECT_BINARY_DIR}/deb")
 file(MAKE_DIRECTORY "${quorin_deb_out}")

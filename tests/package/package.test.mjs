@@ -67,6 +67,21 @@ test("Debian's checks pass: lintian, the desktop entry and the AppStream metadat
   ok('appstreamcli', ['validate', '--no-net', '--pedantic', join(root, files.metainfo)]);
 });
 
+test("the program and its web-process module are built with Debian's hardening", () => {
+  // Informational tags included: lintian reports missing immediate binding only at that level.
+  assert.doesNotMatch(run('lintian', ['-I', deb]).stdout, /hardening/);
+  const module = ok('find', [root, '-name', '*.so', '-path', '*web-process*']).trim();
+  assert.ok(module, 'the web-process module is in the package');
+  for (const binary of [join(root, files.program), module]) {
+    const dynamic = ok('readelf', ['-d', '-W', binary]);
+    assert.match(dynamic, /\(FLAGS\)\s+BIND_NOW/, binary);
+    assert.match(ok('readelf', ['-l', '-W', binary]), /GNU_RELRO/, binary);
+  }
+  assert.match(ok('readelf', ['-h', join(root, files.program)]), /Type:\s+DYN/);
+  assert.match(ok('readelf', ['-s', '-W', join(root, files.program)]) + ok('readelf', ['--dyn-syms', '-W', join(root, files.program)]),
+    /__stack_chk_fail/);
+});
+
 test('unpacked anywhere, the program looks for its local page and icon under its own prefix', () => {
   // The lookup comes before the display: with both files in place it passes, and the start stops
   // only at the missing display.
