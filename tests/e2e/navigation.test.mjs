@@ -8,7 +8,7 @@ const erp = 'https://erp.quorin.example';
 const title = 'Quorin外贸工具';
 
 test('navigations of the main window follow the policy', { timeout: 180_000 }, async () => {
-  const run = await runScenario('navigation');
+  const run = await runScenario('navigation', { expect: { handoffs: 4 } });
   const paths = named(run, 'arrived').map((r) => r.path);
   assert.ok(named(run, 'done').length, `scenario did not finish: ${JSON.stringify(run.reports)}\n${run.log}`);
 

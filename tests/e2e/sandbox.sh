@@ -5,7 +5,7 @@
 #
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
-#              [--home-from DIR] [--proxy-only]
+#              [--home-from DIR] [--proxy-only] [--expect-handoffs N] [--expect-downloads N]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -14,7 +14,9 @@
 # (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
 # environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
 # tunnels it made. The run ends when a page reports "done" (or DIR/done appears), when the program
-# exits, or after the time-out; with --screenshot it ends once the picture is taken.
+# exits, or after the time-out; with --screenshot it ends once the picture is taken. Hand-offs and
+# downloads may land after the page's "done": with --expect-handoffs / --expect-downloads the run
+# waits (within its time-out) until that many have arrived.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +34,7 @@ fi
 shift
 
 binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from= proxy_only=0
+expect_handoffs=0 expect_downloads=0
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -44,6 +47,8 @@ while (($#)); do
     --user-display) user_display=1; shift ;;
     --home-from) home_from=$(realpath "$2"); shift 2 ;;
     --proxy-only) proxy_only=1; shift ;;
+    --expect-handoffs) expect_handoffs=$2; shift 2 ;;
+    --expect-downloads) expect_downloads=$2; shift 2 ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -193,6 +198,16 @@ keyring_ready() {
   return 1
 }
 
+# True once the expected hand-offs are recorded and as many downloads are complete (the engine
+# writes NAME.wkdownload until a download finishes).
+landed() {
+  local downloads=("$XDG_DOWNLOAD_DIR"/*)
+  [[ -e ${downloads[0]} ]] || downloads=()
+  (($(wc -l <"$work/handoffs.txt") >= expect_handoffs)) || return 1
+  ((${#downloads[@]} >= expect_downloads)) || return 1
+  [[ ! " ${downloads[*]}" =~ \.wkdownload( |$) ]]
+}
+
 run_session() {
   # Inside the private session bus: the keyring, unlocked with the test password, then the program.
   printf 'quorin-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
@@ -217,7 +232,10 @@ run_session() {
     fi
     sleep 0.2
   done
-  [[ -e $work/done ]] && sleep 1  # let the last downloads and hand-offs land
+  [[ -e $work/done ]] && until landed; do
+    ((SECONDS < deadline)) || { log "time-out waiting for hand-offs and downloads"; break; }
+    sleep 0.1
+  done
   for id in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
     # The icon's first size only (width, height), to show whether the window has one.
     printf '%s %s %s\n' "$id" "$(xprop -id "$id" _NET_WM_NAME WM_CLASS 2>/dev/null | tr '\n' ' ')" \
@@ -233,8 +251,8 @@ run_session() {
     echo "$rc" >"$work/quorin.rc"
   fi
 }
-export -f run_session keyring_ready log
+export -f run_session keyring_ready landed log
 notifier=$here/notification-service.py
-export work binary timeout screenshot shot_delay user_display notifier
+export work binary timeout screenshot shot_delay user_display notifier expect_handoffs expect_downloads
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

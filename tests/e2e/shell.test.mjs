@@ -13,7 +13,7 @@ describe('the main window', { timeout: 240_000 }, () => {
     return report;
   };
   before(async () => {
-    run = await runScenario('shell', { timeout: 120 });
+    run = await runScenario('shell', { timeout: 120, expect: { handoffs: 2, downloads: 2 } });
   });
 
   test('frames on other hosts load and navigate; refused top-level requests never leave', () => {

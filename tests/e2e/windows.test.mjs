@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import { named, runScenario } from './support.mjs';
 
 test('new windows and downloads follow the policy', { timeout: 180_000 }, async () => {
-  const run = await runScenario('windows');
+  const run = await runScenario('windows', { expect: { handoffs: 3, downloads: 2 } });
   assert.ok(named(run, 'done').length, `scenario did not finish: ${JSON.stringify(run.reports)}\n${run.log}`);
 
   // A related window: window.open() gives the page its handle.

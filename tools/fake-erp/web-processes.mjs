@@ -43,15 +43,19 @@ export async function webProcessHook(req, res) {
   if (history) return answer({ kills });
   await sleep(delayMs);
   const before = webProcesses();
-  await sleep(sampleMs);
-  const after = webProcesses();
-  const processes = [...after].filter(([pid]) => before.has(pid))
+  const gained = () => [...webProcesses()].filter(([pid]) => before.has(pid))
     .map(([pid, cpu]) => ({ pid, cpu: cpu - before.get(pid) }))
     .sort((a, b) => b.cpu - a.cpu);
   // Only a clear winner is killed: a busy page gains most of a core, an idle one next to nothing.
-  const [first, second] = processes;
-  const clear = first && first.cpu >= 20 && first.cpu > 3 * (second?.cpu ?? 0);
-  const pid = clear ? first.pid : null;
+  // On a loaded machine the busy page gets a smaller share, so the watch goes on (up to four
+  // times as long) until one process stands out.
+  const standsOut = ([first, second]) => first && first.cpu >= 20 && first.cpu > 3 * (second?.cpu ?? 0);
+  await sleep(sampleMs);
+  let processes = gained();
+  for (const until = Date.now() + 3 * sampleMs; !standsOut(processes) && Date.now() < until; processes = gained()) {
+    await sleep(100);
+  }
+  const pid = standsOut(processes) ? processes[0].pid : null;
   let killedAt = null;
   if (kill && pid) {
     process.kill(pid, 'SIGKILL');

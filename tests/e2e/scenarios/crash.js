@@ -41,7 +41,7 @@
   const killWhatsapp = async (during) => {
     await command({ do: 'ping' });  // its command stream is connected
     const killed = fetch('/__web-process', { method: 'POST', body: JSON.stringify({ kill: true }) }).then((r) => r.json());
-    await command({ do: 'spin', ms: 2500 });
+    await command({ do: 'spin', ms: 6000 });  // longer than the hook may watch on a loaded machine
     const inFlight = during && during();
     return { ...(await killed), inFlight: await inFlight };
   };
