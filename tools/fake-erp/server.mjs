@@ -90,7 +90,7 @@ function handle(req, res) {
   logRequest(req, host, path);
   // What the pages reported so far, for a scenario that waits for a report of another page.
   if (path === '/__reports' && req.method === 'GET') {
-    res.writeHead(200, { 'Content-Type': 'application/x-ndjson', 'Cache-Control': 'no-store' });
+    res.writeHead(200, { 'Content-Type': 'application/x-ndjson', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
     res.end(existsSync(reports) ? readFileSync(reports) : '');
     return;
   }

@@ -20,6 +20,22 @@ window.qt = (() => {
     fetch(reportUrl, { method: 'POST', headers: { 'Content-Type': 'application/json' },
                        body: JSON.stringify({ name, ...data, href: location.href }) }).catch(() => {});
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  // Resolves with the first truthy value of \`test()\` (polled), or null after \`ms\`.
+  const until = async (test, { ms = 30000, every = 100 } = {}) => {
+    for (const end = Date.now() + ms; ; await sleep(every)) {
+      const value = await test();
+      if (value) return value;
+      if (Date.now() >= end) return null;
+    }
+  };
+  // The reports of this name that any page of the run has made so far.
+  const reports = async (name) => (await (await fetch('${erpOrigin}/__reports', { cache: 'no-store' })).text())
+    .split('\\n').filter(Boolean).map((line) => JSON.parse(line)).filter((r) => r.name === name);
+  // Resolves once \`count\` reports of this name have been made (null after \`ms\`).
+  const reported = (name, count = 1, ms) => until(async () => {
+    const seen = await reports(name);
+    return seen.length >= count ? seen : null;
+  }, { ms });
   const step = (value) => {
     if (value === undefined) return sessionStorage.getItem('qt-step') || '';
     sessionStorage.setItem('qt-step', value);
@@ -88,7 +104,7 @@ window.qt = (() => {
     }
     return location.pathname === '/whatsapp' && step() === 'bench' ? 'product' : null;
   };
-  return { report, sleep, step, settle, documentId, nextLoad, whatsapp, openChat, x11, screenOffset, benchProgram };
+  return { report, sleep, until, reports, reported, step, settle, documentId, nextLoad, whatsapp, openChat, x11, screenOffset, benchProgram };
 })();
 `;
 

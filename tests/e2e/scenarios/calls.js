@@ -43,9 +43,12 @@
     frame({ src: 'data:text/html,' + encodeURIComponent(reportScript('data-frame')) });
     const moving = Object.assign(document.createElement('iframe'), { src: 'https://other.example/frame' });
     document.body.append(moving);
-    await qt.sleep(1500);
+    // Both frames of the other host, the srcdoc and the data frame have loaded and reported.
+    await qt.reported('other-frame', 2, 15000);
+    await qt.reported('srcdoc-frame', 1, 15000);
+    await qt.reported('data-frame', 1, 15000);
     moving.src = 'https://other.example/page';
-    await qt.sleep(2000);
+    await qt.reported('other-page-loaded', 1, 15000);
     await qt.report('main-still-here', { path: location.pathname });
     await qt.report('done');
   }

@@ -109,7 +109,7 @@
   const holeClick = await Promise.race([erpClicked, qt.sleep(5000).then(() => null)]);
   clicked = null;
   await x11({ click: screen(points.view) });
-  await qt.sleep(1000);  // the WhatsApp page reports its click itself
+  await qt.reported('whatsapp-click', 1, 15000);  // the WhatsApp page reports its click itself
   const loginStatus = await assist('login-status');
   await qt.report('pane-view-shown', { boundA, noView, first, firstLoad, second, offset: [dx, dy], calibrated: !!seen,
     points, shownPixels, holeClick, loginStatus });
@@ -125,7 +125,9 @@
   }
   await x11({ click: button });
   const linkListeners = await command({ do: 'link' });
-  await qt.sleep(4000);
+  // The stand-in reports what its window.open returned, and where it is 1.5 s after its link.
+  await qt.reported('whatsapp-open', 1, 15000);
+  await qt.reported('whatsapp-link', 1, 15000);
   await qt.report('pane-view-refusals', { linkListeners, openListeners, refusalEvents: loadEvents.slice(eventsBeforeRefusals) });
 
   // Reload: answered false, hidden at once, the events go false then true.
@@ -142,11 +144,12 @@
   // Profiles: B gets a new view over its own storage; A again finds what A stored.
   const views = [];
   for (const [name, ticket] of [['B', ticketB], ['A', ticketA]]) {
+    const storageReports = (await qt.reports('whatsapp-storage')).length;
     const bound = await qt.settle(native.bind(ticket));
     const done = loadEvent(true);
     const shown = await show();
     const load = await done;
-    await qt.sleep(1000);  // the storage report of the new page
+    await qt.until(async () => (await qt.reports('whatsapp-storage')).length > storageReports, { ms: 15000 });
     views.push({ name, bound, shown, load });
   }
   await qt.report('pane-view-profiles', { views });
