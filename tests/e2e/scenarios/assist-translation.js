@@ -37,6 +37,8 @@
   };
   // Real keystrokes reach the page a little later: wait until the composer shows `wanted`.
   let waits = 0;
+  // The composer has the keyboard focus (after a real click into it).
+  const composerFocused = () => qt.until(async () => (await probe('composer', `focus-${waits++}`))?.focused, { ms: 10000 });
   const composerShows = async (wanted) => {
     for (let i = 0; i < 40; ++i) {
       const value = await probe('composer', `wait-${waits++}`);
@@ -105,7 +107,7 @@
   await qt.sleep(3200); // past the owned clear's 3 s
   await probe('composer', 'before-typing');
   await x11({ click: screen([rect.x + 650, rect.y + 609]) });
-  await qt.sleep(300);
+  await composerFocused();
   await x11({ type: 'my own words' });
   await composerShows((text) => text === 'my own words');
   await probe('composer', 'user-typed');
@@ -115,7 +117,7 @@
   await probe('composer', 'draft-approved');
   // A user edit revokes ownership.
   await x11({ click: screen([rect.x + 650, rect.y + 609]) });
-  await qt.sleep(300);
+  await composerFocused();
   await x11({ keys: 'End exclam' });
   await composerShows((text) => text.endsWith('!'));
   await step('draft-after-edit', { result: await assist('translate-draft', { key, id: 'update-t2', text: 'Translated again' }) });

@@ -55,7 +55,7 @@ window.__probes = {
   composer: () => {
     const composer = document.querySelector('footer [contenteditable]');
     return { innerText: composer.innerText, textContent: composer.textContent, html: composer.innerHTML, rect: rectOf(composer),
-             edits: window.__edits.splice(0) };
+             focused: document.activeElement === composer, edits: window.__edits.splice(0) };
   },
 };
 `;
