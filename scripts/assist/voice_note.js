@@ -76,6 +76,10 @@
   const REVIEW_WAIT_MS = 2300;
   const LONGEST_CLIP_S = 180;
   const SEND_WATCH_MS = 15 * 60 * 1000;
+  // A run that ends after its record press and before WhatsApp asked for the microphone may still
+  // get the request that press caused: it is refused for this long, never handed to the real one.
+  const LATE_REQUEST_WINDOW_MS = 10000;
+  const LATE_REQUEST_MESSAGE = 'Voice note ended';
 
   const lowerNames = (names) => new Set(names.map((name) => name.toLowerCase()));
   const CONTROLS = {
@@ -192,9 +196,20 @@
     return { status: 'pending', phase: 'decode' };
   }
 
+  // Without wire ids the chat's number came from its label or from the contact lookup; the
+  // lookup's record is kept per header and label, so its number still names this chat.
+  function sameJidWithoutWireIds(jid, header, label) {
+    const shown = label.replace(DIRECTION_MARKS, '').trim();
+    if (PHONE_LABEL.test(shown)) return `${shown.replace(/[^0-9]/g, '')}@c.us` === jid;
+    const lookup = window.__quorinContactLookup;
+    return Boolean(lookup && lookup.number && lookup.header === header && lookup.label === label &&
+      `${lookup.number}@c.us` === jid);
+  }
+
   function startVoiceRun(operation, chat, Engine, devices, data) {
     const { panel, header, label, jid } = chat;
-    const ownDescriptor = Object.getOwnPropertyDescriptor(devices, 'getUserMedia');
+    // The page's own getUserMedia as it was right before the replacement went in.
+    let ownDescriptor;
     const voiceIdsBefore = chat.rows.filter((row) => !row.inbound && ownElement(row, voiceSelector)).map((row) => row.id);
 
     let engine = null;
@@ -208,6 +223,10 @@
     let afterClipTimer = 0;
     let gestureButton = null;
     let viaGesture = false;
+    let started = false;
+    let pressed = false;
+    let lateWindow = false;
+    let lateTimer = 0;
     let asked = false;
     let paused = false;
     let ended = false;
@@ -222,8 +241,7 @@
       if (now.header !== header || now.label !== label) return false;
       const wireJid = lastWireJid(panel);
       if (wireJid !== null) return wireJid === jid;
-      const shown = label.replace(DIRECTION_MARKS, '').trim();
-      return PHONE_LABEL.test(shown) && `${shown.replace(/[^0-9]/g, '')}@c.us` === jid;
+      return sameJidWithoutWireIds(jid, header, label);
     }
 
     function arm(ms, status) {
@@ -250,6 +268,8 @@
     }
 
     function putBackGetUserMedia() {
+      lateWindow = false;
+      clearTimeout(lateTimer);
       try {
         const current = Object.getOwnPropertyDescriptor(devices, 'getUserMedia');
         if (!replacement || !current || current.value !== replacement) return;
@@ -281,7 +301,12 @@
       clearInterval(checkTimer);
       clearTimeout(afterClipTimer);
       quietly(removeGestureButton);
-      putBackGetUserMedia();
+      if (pressed && !asked) {
+        lateWindow = true;
+        lateTimer = setTimeout(putBackGetUserMedia, LATE_REQUEST_WINDOW_MS);
+      } else {
+        putBackGetUserMedia();
+      }
       delete operation.cancel;
       if (status === 'voice-preview') quietly(watchSendDecision);
       if (source) {
@@ -364,7 +389,9 @@
     function onGestureClick(event) {
       event.preventDefault();
       event.stopPropagation();
-      if (!event.isTrusted || !pending() || operation.phase !== 'gesture') return;
+      // Only the first trusted click counts: a second one (a double click) would start the
+      // recording again.
+      if (!event.isTrusted || !pending() || operation.phase !== 'gesture' || viaGesture) return;
       viaGesture = true;
       arm(AFTER_GESTURE_MS, 'audio-blocked');
       resumeEngine().then(
@@ -383,7 +410,8 @@
     // ---- recording ----
 
     function recordingStart() {
-      if (!pending() || operation.phase === 'starting') return;
+      if (!pending() || started) return;
+      started = true;
       operation.phase = 'starting';
       try {
         removeGestureButton();
@@ -399,6 +427,11 @@
         source.connect(destination);
 
         replacement = function getUserMedia(constraints) {
+          if (lateWindow) {
+            // A late request of the record press: refused, and the page's own function is back.
+            putBackGetUserMedia();
+            return Promise.reject(new DOMException(LATE_REQUEST_MESSAGE, 'NotAllowedError'));
+          }
           const wanted = constraints || {};
           if (!sameChat() || !wanted.audio || wanted.video || !pending()) {
             return Promise.reject(new DOMException('Voice note unavailable', 'AbortError'));
@@ -409,11 +442,13 @@
           handedTracks.push(...stream.getTracks());
           return Promise.resolve(stream);
         };
+        ownDescriptor = Object.getOwnPropertyDescriptor(devices, 'getUserMedia');
         Object.defineProperty(devices, 'getUserMedia', { value: replacement, configurable: true, writable: true });
         if (devices.getUserMedia !== replacement) return end('media-unavailable');
 
         operation.phase = 'waiting';
         arm(RECORDER_WAIT_MS, () => (asked ? 'pause-missing' : 'recorder-unavailable'));
+        pressed = true;
         click(record);
         checkEvery(WAITING_CHECK_MS);
       } catch (error) {
