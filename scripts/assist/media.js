@@ -182,6 +182,16 @@
     return reads.jobs;
   }
 
+  // One large video's blob is held at a time: the latest one to arrive.
+  function keepOneLargeVideo(reads, kept) {
+    for (const [id, job] of reads) {
+      if (job !== kept && job.blob) reads.delete(id);
+    }
+    if (window.__velmarVoiceRead && window.__velmarVoiceRead !== kept && window.__velmarVoiceRead.blob) {
+      delete window.__velmarVoiceRead;
+    }
+  }
+
   function audio(chat) {
     const row = chat.rows.find(
       (candidate) => candidate.id === args.id && (ownElement(candidate, voiceSelector) || ownElement(candidate, videoSelector)),
@@ -209,7 +219,10 @@
     while (reads.size > READS_KEPT) reads.delete(reads.keys().next().value);
     window.__velmarVoiceRead = job;
     readMedia(job, voice).then(
-      (result) => (job.result = result),
+      (result) => {
+        job.result = result;
+        if (job.blob) keepOneLargeVideo(reads, job);
+      },
       () => (job.result = UNAVAILABLE),
     );
     return LOADING;

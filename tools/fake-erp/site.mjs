@@ -214,7 +214,7 @@ addEventListener('DOMContentLoaded', async () => {
 
 // Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
 // and keep a screenshot in the run's work directory.
-//   POST /__x11 {click?: [x, y], repeat?: N (clicks in a row, 80 ms apart), keys?: "ctrl+a BackSpace",
+//   POST /__x11 {click?: [x, y], repeat?: N (clicks in a row, as a double click), keys?: "ctrl+a BackSpace",
 //                type?: "text", pixels?: [[x, y], ...], screenshot?: "NAME.png"}
 //                ->  {pixels: ["srgb(r,g,b)", ...]}
 // Done in that order. The sandbox starts its X server after this one, hence the fallback to its
@@ -228,7 +228,7 @@ async function x11(req, res, work) {
   const answer = {};
   try {
     const { click, repeat, keys, type, pixels, screenshot } = JSON.parse(body);
-    const again = repeat > 1 ? ['--repeat', String(repeat), '--delay', '80'] : [];
+    const again = repeat > 1 ? ['--repeat', String(repeat)] : [];
     if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', ...again, '1'], { env });
     if (keys) await run('xdotool', ['key', '--delay', '40', ...String(keys).split(/\s+/).filter(Boolean)], { env });
     if (type) await run('xdotool', ['type', '--delay', '40', String(type)], { env });
