@@ -191,6 +191,8 @@
 
     const operation = { key: chat.chatKey, id, status: 'pending', phase: 'decode', seconds: 0 };
     if (previous && typeof previous.detach === 'function') previous.detach();
+    // A refusal window of the previous run ends here: this run lends the microphone itself.
+    if (previous && typeof previous.release === 'function') previous.release();
     window.__velmarVoiceAttachment = operation;
     startVoiceRun(operation, chat, Engine, devices, data);
     return { status: 'pending', phase: 'decode' };
@@ -325,6 +327,8 @@
         });
       }
     }
+
+    operation.release = putBackGetUserMedia;
 
     operation.cancel = () => {
       if (!pending()) return;

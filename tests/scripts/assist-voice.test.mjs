@@ -254,6 +254,8 @@ describe('endings', () => {
         assert.equal((await status(page, { key: KEY, id: 'op-1' })).status, 'pending');
         await page.clock.runFor(200);
         assert.equal((await status(page, { key: KEY, id: 'op-1' })).status, expected);
+        // Ended before WhatsApp asked: a request of its may still come, and is refused for 10 s.
+        if (options.asks === false) await page.clock.runFor(10_000);
         assert.deepEqual(await leftovers(page), CLEAN);
       }, { clock: true, options });
     });
@@ -353,6 +355,18 @@ describe('endings', () => {
         assert.deepEqual(await read(page, '[window.__recorder.streams.length, window.__recorder.clicks.record]'), [0, 1], name);
       }, { clock: true, options });
     }
+  });
+
+  test('a new run ends the refusal window of the one before, and puts back what the page had', async () => {
+    await withRecorder(async (page) => {
+      await prepare(page);
+      await follow(page, { done: (s) => s.phase === 'waiting' });
+      await status(page, { key: KEY, id: 'op-1', text: 'cancel' });
+      await read(page, '(window.__recorder.options.asks = true, 1)');
+      await prepare(page, { id: 'op-2' });
+      assert.equal((await follow(page, { id: 'op-2' })).last.status, 'voice-preview');
+      assert.deepEqual(await leftovers(page), CLEAN);
+    }, { options: { asks: false } });
   });
 
   test('cancel before the record click: "cancelled"; during the recording: pause pressed, "check-recording"', async () => {
