@@ -66,7 +66,8 @@ test('attach both ways, and a voice note staged, sent and acknowledged, with and
   const { late } = result;
   assert.deepEqual(late.cancelled?.value, { status: 'cancelled', phase: 'waiting', seconds: 0 }, late.trail.join(' '));
   const refused = requests.filter((r) => r.href === 'https://web.whatsapp.com/chat/voice?ask=late');
-  assert.deepEqual(refused.map((r) => [r.error, r.ownGetUserMedia]), [[refused[0]?.error, false]]);
-  assert.match(refused[0].error, /^NotAllowedError: /);
+  assert.equal(refused.length, 1, 'one late request, answered');
+  assert.match(refused[0].error ?? '', /^NotAllowedError: /);
+  assert.equal(refused[0].ownGetUserMedia, false);
   assert.equal(takes.filter((r) => r.href.endsWith('?ask=late')).length, 0);
 });
