@@ -57,7 +57,7 @@ test('attach both ways, and a voice note staged, sent and acknowledged, with and
     const [take] = takes.filter((r) => r.href === href);
     assert.ok(take, `${round}: no take reported`);
     assertClip(take, result.clipSeconds);
-    // One record press, one stream: the gesture button was double-clicked.
+    // One getUserMedia call, answered with the clip (the gesture round double-clicks its button).
     assert.deepEqual(requests.filter((r) => r.href === href).map((r) => r.stream ?? r.error), ['audio'], round);
   }
 
