@@ -99,8 +99,11 @@
   function armCapture(watch, id, armedKey) {
     const kept = HTMLMediaElement.prototype.play;
     let timer = 0;
+    // A wrapper that the page has wrapped in turn stays in its chain after the stop: from then on
+    // it only passes calls through.
+    let stopped = false;
     const record = (element) => {
-      if (watch.key !== armedKey || !(element instanceof HTMLMediaElement)) return;
+      if (stopped || watch.key !== armedKey || !(element instanceof HTMLMediaElement)) return;
       if (element.localName !== 'audio' && element.localName !== 'video') return;
       const url = safeBlob(element.currentSrc) || safeBlob(element.src);
       if (!url) return;
@@ -114,6 +117,7 @@
       return result;
     };
     function stop() {
+      stopped = true;
       if (HTMLMediaElement.prototype.play === wrapper) HTMLMediaElement.prototype.play = kept;
       document.removeEventListener('play', onPlay, true);
       clearTimeout(timer);
@@ -129,9 +133,14 @@
   // Media reads.
   //
   // window.__velmarVoiceRead: { key, id, url, result, blob (a large video only),
-  //   chunk: { offset, result } }. Reads finish between evaluations and write into the
-  //   record they started with; a record replaced meanwhile is simply never returned.
+  //   chunk: { offset, result } }, the job of the latest `audio` call (video-chunk slices its
+  //   blob). window.__velmarVoiceReads: the jobs of the open chat by message id, so that polls
+  //   for several messages in turn each find their own read going on. Reads finish between
+  //   evaluations and write into the job they started with; a job replaced meanwhile is simply
+  //   never returned.
   // ---------------------------------------------------------------------------
+
+  const READS_KEPT = 4;
 
   function readDataUrl(blob) {
     return new Promise((resolve, reject) => {
@@ -163,6 +172,26 @@
     return { status: 'ready', audio: await readDataUrl(blob) };
   }
 
+  // The open chat's read jobs by message id, oldest first; another chat's are dropped.
+  function readJobs(chatKey) {
+    let reads = window.__velmarVoiceReads;
+    if (!reads || reads.key !== chatKey) {
+      reads = { key: chatKey, jobs: new Map() };
+      window.__velmarVoiceReads = reads;
+    }
+    return reads.jobs;
+  }
+
+  // One large video's blob is held at a time: the latest one to arrive.
+  function keepOneLargeVideo(reads, kept) {
+    for (const [id, job] of reads) {
+      if (job !== kept && job.blob) reads.delete(id);
+    }
+    if (window.__velmarVoiceRead && window.__velmarVoiceRead !== kept && window.__velmarVoiceRead.blob) {
+      delete window.__velmarVoiceRead;
+    }
+  }
+
   function audio(chat) {
     const row = chat.rows.find(
       (candidate) => candidate.id === args.id && (ownElement(candidate, voiceSelector) || ownElement(candidate, videoSelector)),
@@ -172,16 +201,28 @@
     const url = voice ? safeAudio(row) : safeVideo(row);
     if (!url) return UNAVAILABLE;
 
-    const current = window.__velmarVoiceRead;
-    if (current && current.key === chat.chatKey && current.id === row.id && current.url === url) {
+    const reads = readJobs(chat.chatKey);
+    const current = reads.get(row.id);
+    if (current && current.url === url) {
+      window.__velmarVoiceRead = current;
       const { result } = current;
-      if (result.status !== 'loading' && result.status !== 'large-video') delete window.__velmarVoiceRead;
+      // A final result is delivered once.
+      if (result.status !== 'loading' && result.status !== 'large-video') {
+        reads.delete(row.id);
+        delete window.__velmarVoiceRead;
+      }
       return result;
     }
     const job = { key: chat.chatKey, id: row.id, url, result: LOADING, blob: null, chunk: null };
+    reads.delete(row.id);
+    reads.set(row.id, job);
+    while (reads.size > READS_KEPT) reads.delete(reads.keys().next().value);
     window.__velmarVoiceRead = job;
     readMedia(job, voice).then(
-      (result) => (job.result = result),
+      (result) => {
+        job.result = result;
+        if (job.blob) keepOneLargeVideo(reads, job);
+      },
       () => (job.result = UNAVAILABLE),
     );
     return LOADING;

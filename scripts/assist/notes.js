@@ -134,6 +134,12 @@
     return typeof item.part === 'string' && item.part ? item.part : 'body';
   }
 
+  // An item whose part or source is there but no text cannot say where its note belongs, or
+  // which text it translates: it is passed over like one whose source no longer matches.
+  function placeableItem(item) {
+    return ['part', 'source'].every((field) => item[field] === undefined || typeof item[field] === 'string');
+  }
+
   function optionalText(value) {
     return typeof value === 'string' ? value : '';
   }
@@ -297,7 +303,9 @@
     const items = args.items;
     const language = args.language === undefined ? 'zh' : args.language;
     const byRow = new Map();
-    for (const item of items) byRow.set(`${item.id}|${itemPart(item)}`, item);
+    for (const item of items) {
+      if (placeableItem(item)) byRow.set(`${item.id}|${itemPart(item)}`, item);
+    }
 
     const placements = [];
     const removals = [];

@@ -3,7 +3,8 @@
   //
   // window.__velmarVoiceAttachment, made by prepare-voice-note:
   //   { key, id, status: "pending" | final status, phase, seconds, until,
-  //     cancel?: () => void, detach?: () => void, sentAt?: ms (Date.now),
+  //     cancel?: () => void, detach?: () => void, release: () => void (ends a refusal window
+  //     of late microphone requests), sentAt?: ms (Date.now),
   //     before?: Set<row id>, accepted?: boolean }
   // ---------------------------------------------------------------------------
 

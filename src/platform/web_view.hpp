@@ -86,6 +86,9 @@ struct ChildWebViewOptions {
   // The serialised origin the top-level document may load from; other http(s) documents are
   // stopped before their request leaves (redirect hops included).
   std::string top_level_origin;
+  // Audio and media that the page starts run without waiting for a user gesture (a recorder
+  // that makes its audio engine in a callback hears its input).
+  bool autoplay = false;
   // UI thread: true lets a navigation of the top-level document proceed (asked for what the
   // origin rule cannot see: other schemes, and again at the response).
   std::function<bool(const std::string& url)> navigation_filter;

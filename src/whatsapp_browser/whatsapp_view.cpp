@@ -99,6 +99,7 @@ asio::awaitable<Created> create_view(const ViewDependencies& deps, const std::st
   options.start_url = std::move(start_url);
   options.bounds = pane;
   options.top_level_origin = std::string(build::whatsapp_origin);
+  options.autoplay = true;
   options.navigation_filter = [](const std::string& url) { return is_whatsapp_web_url(url); };
   options.new_window_handler = [](const std::string&) { return false; };
   options.page_load_handler = make_load_relay(main_view, deps.pane->loaded);

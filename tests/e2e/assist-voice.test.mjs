@@ -18,7 +18,7 @@ function assertClip(take, seconds) {
 }
 
 test('attach both ways, and a voice note staged, sent and acknowledged, with and without a gesture', { timeout: 240_000 }, async () => {
-  const run = await runScenario('assist-voice', { timeout: 150 });
+  const run = await runScenario('assist-voice', { timeout: 180 });
   assert.deepEqual(named(run, 'voice-failed'), [], run.log);
   const [result] = named(run, 'voice-run');
   assert.ok(result, run.log);
@@ -34,8 +34,9 @@ test('attach both ways, and a voice note staged, sent and acknowledged, with and
 
   const ended = named(run, 'voice-ended');
   const takes = named(run, 'recorder-take');
+  const requests = named(run, 'recorder-request');
   for (const [round, id, page] of [
-    ['plain', 'voice-e2e-plain', '/chat/voice'],
+    ['plain', 'voice-e2e-plain', '/chat/voice?engine=stream'],
     ['gesture', 'voice-e2e-gesture', '/chat/voice?gesture=1'],
   ]) {
     const note = result[round];
@@ -56,5 +57,17 @@ test('attach both ways, and a voice note staged, sent and acknowledged, with and
     const [take] = takes.filter((r) => r.href === href);
     assert.ok(take, `${round}: no take reported`);
     assertClip(take, result.clipSeconds);
+    // One getUserMedia call, answered with the clip (the gesture round double-clicks its button).
+    assert.deepEqual(requests.filter((r) => r.href === href).map((r) => r.stream ?? r.error), ['audio'], round);
   }
+
+  // Cancelled before WhatsApp asked: its late request never reaches the microphone, and the page's
+  // own getUserMedia is back once it has been refused.
+  const { late } = result;
+  assert.deepEqual(late.cancelled?.value, { status: 'cancelled', phase: 'waiting', seconds: 0 }, late.trail.join(' '));
+  const refused = requests.filter((r) => r.href === 'https://web.whatsapp.com/chat/voice?ask=late');
+  assert.equal(refused.length, 1, 'one late request, answered');
+  assert.match(refused[0].error ?? '', /^NotAllowedError: /);
+  assert.equal(refused[0].ownGetUserMedia, false);
+  assert.equal(takes.filter((r) => r.href.endsWith('?ask=late')).length, 0);
 });

@@ -141,6 +141,46 @@ describe('audio', () => {
   });
 });
 
+describe('reads of several messages', () => {
+  const rows = ['VOICEONE01', 'VOICETWO01', 'VIEWONCE01'].map((id) =>
+    messageRow({ wireId: wire(id), inner: `${voiceInner()}${id.startsWith('VIEWONCE') ? viewOnceInner() : ''}` }));
+  const media = {
+    '[data-id$="VOICEONE01"] .voice-player': ['element', 'audio', 'wavBytes()', 'audio/wav'],
+    '[data-id$="VOICETWO01"] .voice-player': ['element', 'audio', `patternBytes(${MiB}, 3)`, 'audio/ogg'],
+    '[data-id$="VIEWONCE01"] .voice-player': ['element', 'audio', 'wavBytes()', 'audio/wav'],
+  };
+  const expected = { VOICEONE01: sha(wavBytes()), VOICETWO01: sha(patternBytes(MiB, 3)) };
+
+  test('polled in turn every 100 ms, both reads finish, each with its own bytes', async () => {
+    await withPage(handle.browser, chatPage({ rows }), async (page) => {
+      await makeMedia(page, media);
+      const done = {};
+      for (let poll = 0; poll < 30 && Object.keys(done).length < 2; poll += 1) {
+        for (const id of Object.keys(expected)) {
+          if (done[id]) continue;
+          const result = await assist(page, { action: 'audio', key: KEY, id });
+          if (result.status !== 'loading') done[id] = result.status === 'ready' ? shaOfBase64(result.audio) : result.status;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+      }
+      assert.deepEqual(done, expected);
+    }, options);
+  });
+
+  test('a new blob URL starts a new read; a view-once message is never read', async () => {
+    await withPage(handle.browser, chatPage({ rows }), async (page) => {
+      await makeMedia(page, media);
+      assert.deepEqual(await assist(page, { action: 'audio', key: KEY, id: 'VIEWONCE01' }), { status: 'unavailable' });
+      assert.deepEqual(await assist(page, { action: 'audio', key: KEY, id: 'VOICEONE01' }), { status: 'loading' });
+      // The first read has finished when the row's player gets another medium.
+      await page.waitForFunction(() => window.__velmarVoiceRead.result.status === 'ready');
+      await read(page, `(document.querySelector('[data-id$="VOICEONE01"] audio').src = window.__urls['[data-id$="VOICETWO01"] .voice-player'], 1)`);
+      const again = await settled(page, { action: 'audio', id: 'VOICEONE01' });
+      assert.equal(shaOfBase64(again.audio), expected.VOICETWO01);
+    }, options);
+  });
+});
+
 describe('large videos in slices', () => {
   const size = 20 * MiB;
   const rows = [
@@ -274,6 +314,39 @@ describe('playback watch', () => {
       await snapshot(page, { observeAudio: true });
       await page.click('[data-id$="PLAIN00001"] button');
       assert.deepEqual((await capture(page)).sources, ['PLAIN00001']);
+    }, options);
+  });
+
+  test('a stopped capture whose play() wrapper the page wrapped in turn records nothing more', async () => {
+    const rows = ['VOICEONE01', 'VOICETWO01'].map((id) => messageRow({ wireId: wire(id), inner: voiceInner() }));
+    await withPage(handle.browser, chatPage({ rows }), async (page) => {
+      await makeMedia(page, {});
+      await cdpEvaluate(page, `(async () => {
+        const { patternBytes, wavBytes } = await import('/__fixtures/whatsapp/media.mjs');
+        const player = (bytes) => {
+          const element = document.createElement('audio');
+          element.src = URL.createObjectURL(new Blob([bytes], { type: 'audio/wav' }));
+          element.muted = true;
+          return element;
+        };
+        const one = player(wavBytes());
+        window.__two = player(patternBytes(4096, 3));
+        // The page instruments play() after the capture was armed, then plays the message.
+        document.querySelector('[data-id$="VOICEONE01"] button').addEventListener('click', () => {
+          const inner = HTMLMediaElement.prototype.play;
+          HTMLMediaElement.prototype.play = function (...rest) { return inner.apply(this, rest); };
+          one.play().catch(() => {});
+        });
+        return 1;
+      })()`);
+      await snapshot(page, { observeAudio: true });
+      await page.click('[data-id$="VOICEONE01"] button');
+      assert.deepEqual((await capture(page)).armed, false);
+      // Another message's medium played later is nobody's capture.
+      await read(page, '(window.__two.play().catch(() => {}), 1)');
+      assert.deepEqual((await capture(page)).sources, ['VOICEONE01']);
+      const voice = await settled(page, { action: 'audio', id: 'VOICEONE01' });
+      assert.equal(shaOfBase64(voice.audio), sha(wavBytes()));
     }, options);
   });
 

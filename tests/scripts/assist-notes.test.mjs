@@ -165,6 +165,25 @@ describe('body and quote notes', () => {
     });
   });
 
+  test('an item whose part or source is there but not a string is passed over', async () => {
+    const rows = [messageRow({ wireId: wire('ODDITEMS01'), text: 'hello', quote: { text: 'q' } })];
+    await withPage(handle.browser, chatPage({ rows }), async (page) => {
+      const items = [
+        { part: 1 }, { part: null }, { part: ['quote'] }, { part: { toString: 'quote' } },
+        { source: 5 }, { source: null }, { source: true }, { part: 'quote', source: 0 },
+      ];
+      // As the native side hands them on: JSON values.
+      const wireItems = JSON.parse(JSON.stringify(items.map((odd) => ({ id: 'ODDITEMS01', text: 'x', ...odd }))));
+      for (const item of wireItems) {
+        assert.deepEqual(await annotate(page, [item]), { status: 'annotated' });
+        assert.deepEqual(await notes(page), [], JSON.stringify(item));
+      }
+      // A well-formed item after a malformed one for the same row and part is shown.
+      await annotate(page, [{ id: 'ODDITEMS01', text: 'bad', source: 7 }, { id: 'ODDITEMS01', text: 'good' }]);
+      assert.deepEqual((await notes(page)).map((n) => n.text), ['good']);
+    });
+  });
+
   test('a note moved elsewhere in the row goes back to its host; a note without value element is made anew', async () => {
     const rows = [messageRow({ wireId: wire('MOVEDNOTE1'), text: 'hello' })];
     await withPage(handle.browser, chatPage({ rows }), async (page) => {

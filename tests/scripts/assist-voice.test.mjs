@@ -7,7 +7,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { cdpEvaluate, launchBrowser } from './support/browser.mjs';
 import { assist, openWhatsApp, read, snapshot, status } from './assist-support.mjs';
-import { messageRow, voiceInner } from '../fixtures/whatsapp/chat.mjs';
+import { contactDrawer, messageRow, voiceInner } from '../fixtures/whatsapp/chat.mjs';
 import { recorderPage } from '../fixtures/whatsapp/recorder.mjs';
 import { toneMp3 } from '../../tools/fake-erp/tone.mjs';
 
@@ -216,6 +216,29 @@ describe('a run to the review', () => {
   });
 });
 
+describe('a chat identified by the contact lookup', () => {
+  test('runs to the review while its header and key stay; ends "chat-changed" when the title changes', async () => {
+    const rows = [messageRow({ text: 'Could you send a voice note?' })];
+    await withRecorder(async (page) => {
+      let key = '';
+      for (let tries = 0; tries < 50 && key !== KEY; tries += 1) {
+        key = (await snapshot(page)).key;
+        if (key !== KEY) await sleep(50);
+      }
+      assert.equal(key, KEY);
+      await prepare(page);
+      assert.equal((await follow(page)).last.status, 'voice-preview');
+      await clickCentre(page, 'footer .rec-bar [aria-label="删除"]');
+
+      await prepare(page, { id: 'op-2', data: mp3(3) });
+      await follow(page, { id: 'op-2', done: (s) => s.phase === 'recording' });
+      await read(page, `(document.querySelector('#main header span[title]').setAttribute('title', 'Alicia'), 1)`);
+      const { last } = await follow(page, { id: 'op-2' });
+      assert.deepEqual([last.status, last.phase], ['chat-changed', 'recording']);
+    }, { rows, drawerOnClick: contactDrawer() });
+  });
+});
+
 describe('endings', () => {
   // [case, recorder options, the final status, expected after advancing the clock by ms]
   const timed = [
@@ -231,6 +254,8 @@ describe('endings', () => {
         assert.equal((await status(page, { key: KEY, id: 'op-1' })).status, 'pending');
         await page.clock.runFor(200);
         assert.equal((await status(page, { key: KEY, id: 'op-1' })).status, expected);
+        // Ended before WhatsApp asked: a request of its may still come, and is refused for 10 s.
+        if (options.asks === false) await page.clock.runFor(10_000);
         assert.deepEqual(await leftovers(page), CLEAN);
       }, { clock: true, options });
     });
@@ -299,6 +324,51 @@ describe('endings', () => {
     }
   });
 
+  // [case, recorder options, how the run ends, its status, ms from the end to the late request]
+  const lateRequests = [
+    ['cancelled while waiting', { askAfterMs: 2000 }, 'cancel', 'cancelled', 2000],
+    ['no microphone request within 3900 ms', { askAfterMs: 5000 }, 'time', 'recorder-unavailable', 1100],
+    ['the chat changed while waiting', { askAfterMs: 2000 }, 'chat', 'chat-changed', 2000],
+    ['cancelled, and no late request', { asks: false }, 'cancel', 'cancelled', null],
+  ];
+  test("an ending after the record press refuses WhatsApp's late request, then puts the page's own back", async () => {
+    for (const [name, options, how, expected, lateMs] of lateRequests) {
+      await withRecorder(async (page) => {
+        await prepare(page);
+        await advance(page, (s) => s.phase === 'waiting', 20);
+        if (how === 'cancel') await status(page, { key: KEY, id: 'op-1', text: 'cancel' });
+        if (how === 'chat') await read(page, `(document.querySelector('#main header span[title]').setAttribute('title', 'Bob'), 1)`);
+        if (how === 'time') await page.clock.runFor(3900);
+        else await page.clock.runFor(120);
+        assert.equal((await status(page, { key: KEY, id: 'op-1' })).status, expected, name);
+        const own = () => read(page, `Object.getOwnPropertyDescriptor(navigator.mediaDevices, 'getUserMedia') !== undefined`);
+        if (lateMs === null) {
+          await page.clock.runFor(10_000 - 200);
+          assert.equal(await own(), true, name);
+          await page.clock.runFor(200);
+        } else {
+          await page.clock.runFor(lateMs);
+          await page.waitForFunction(() => window.__recorder.errors.length > 0, null, { timeout: 5000 });
+          assert.deepEqual(await read(page, 'window.__recorder.errors'), ['NotAllowedError: Voice note ended'], name);
+        }
+        assert.equal(await own(), false, name);
+        assert.deepEqual(await read(page, '[window.__recorder.streams.length, window.__recorder.clicks.record]'), [0, 1], name);
+      }, { clock: true, options });
+    }
+  });
+
+  test('a new run ends the refusal window of the one before, and puts back what the page had', async () => {
+    await withRecorder(async (page) => {
+      await prepare(page);
+      await follow(page, { done: (s) => s.phase === 'waiting' });
+      await status(page, { key: KEY, id: 'op-1', text: 'cancel' });
+      await read(page, '(window.__recorder.options.asks = true, 1)');
+      await prepare(page, { id: 'op-2' });
+      assert.equal((await follow(page, { id: 'op-2' })).last.status, 'voice-preview');
+      assert.deepEqual(await leftovers(page), CLEAN);
+    }, { options: { asks: false } });
+  });
+
   test('cancel before the record click: "cancelled"; during the recording: pause pressed, "check-recording"', async () => {
     await withRecorder(async (page) => {
       await prepare(page);
@@ -341,6 +411,24 @@ describe('the gesture button', () => {
       assert.equal(last.status, 'voice-preview');
       assert.ok(seen.some((s) => s.phase === 'recording'));
       assert.deepEqual(await leftovers(page), CLEAN);
+    }, { browser: 'blocked' });
+  });
+
+  test('a double click presses record once; a getUserMedia the page put in meanwhile is the one put back', async () => {
+    await withRecorder(async (page) => {
+      await prepare(page);
+      await follow(page, { done: (s) => s.phase === 'gesture' });
+      await read(page, `(window.__latest = function getUserMedia(c) { return MediaDevices.prototype.getUserMedia.call(this, c); },
+        navigator.mediaDevices.getUserMedia = window.__latest, 1)`);
+      const box = await page.getByText('放入已试听的语音').boundingBox();
+      await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+      assert.equal((await follow(page)).last.status, 'voice-preview');
+      assert.deepEqual(await read(page, '[window.__recorder.clicks.record, window.__recorder.streams.length]'), [1, 1]);
+      assert.equal(await read(page, 'navigator.mediaDevices.getUserMedia === window.__latest'), true);
+      await clickCentre(page, 'footer .rec-send');
+      await page.waitForFunction(() => window.__recorder.takes.length === 1);
+      const [take] = await read(page, 'window.__recorder.takes');
+      assert.ok(Math.abs(take.activeSeconds - 1) < 0.3 && Math.abs(take.hz - 440) < 30, `recorded ${JSON.stringify(take)}`);
     }, { browser: 'blocked' });
   });
 

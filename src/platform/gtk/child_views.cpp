@@ -74,8 +74,13 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     std::filesystem::create_directories(options.profile_directory, ignored);
     auto session = persistent_session(options.profile_directory);
     Ref<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    // The engine's default holds page-made audio engines "suspended" until a gesture.
+    Ref<WebKitWebsitePolicies> policies(options.autoplay ? webkit_website_policies_new_with_policies(
+                                                               "autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)
+                                                         : webkit_website_policies_new());
     auto* widget = GTK_WIDGET(g_object_new(QUORIN_TYPE_CUTOUT_VIEW, "network-session", session.get(),
-                                           "user-content-manager", content.get(), nullptr));
+                                           "user-content-manager", content.get(), "website-policies",
+                                           policies.get(), nullptr));
     auto view = std::make_shared<GtkWebView>(*this, options.label, WEBKIT_WEB_VIEW(widget), parent->overlay(), true);
     view->apply_bounds(options.bounds);
     gtk_overlay_add_overlay(parent->overlay(), widget);

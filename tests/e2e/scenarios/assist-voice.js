@@ -1,7 +1,9 @@
 // Attachments and voice notes through the real assist script in the WhatsApp view: both attach
 // paths, then an MP3 staged as a voice note, followed to "voice-preview", sent with a click on
-// WhatsApp's send button and acknowledged in a later snapshot. The voice note runs twice: with the
-// engine as it is, and in a page whose audio engines wait for a gesture (its gesture path).
+// WhatsApp's send button and acknowledged in a later snapshot. The voice note runs twice: with a
+// recorder that makes its audio engine in getUserMedia's callback, and in a page whose audio
+// engines wait for a gesture (its gesture path, the button double-clicked). A third run is
+// cancelled while WhatsApp has not yet asked for the microphone, and asks late.
 (async () => {
   if (location.pathname === '/' && qt.step() === '') {
     qt.step('voice');
@@ -20,7 +22,7 @@
 
   // The stand-in chat fills the pane; its footer (62 px high) spans the view's bottom edge.
   const rect = { x: 0, y: 48, width: 1000, height: 640 };
-  const opened = await qt.openChat('voice', rect);
+  const opened = await qt.openChat('voice?engine=stream', rect);
   if (!opened.ok) {
     await qt.report('voice-failed', opened);
     return qt.report('done');
@@ -57,7 +59,7 @@
       if (state.phase === 'gesture' && gestureClicks === 0) {
         gestureClicks += 1;
         await qt.sleep(300);  // painted
-        await x11({ click: screen(gesturePoint) });
+        await x11({ click: screen(gesturePoint), repeat: 2 });
       }
       await qt.sleep(150);
     }
@@ -96,17 +98,49 @@
   const plain = await voiceNote('voice-e2e-plain', key);
   await qt.sleep(1500);  // the recorder's analysis of the take is reported by the WhatsApp page
 
-  const loaded = qt.nextLoad();
-  for (let tries = 0; tries < 50; tries += 1) {
-    if (((await qt.whatsapp({ do: 'navigate', path: '/chat/voice?gesture=1' }).catch(() => ({}))).listeners || 0) > 0) break;
-    await qt.sleep(200);
-  }
-  const reloaded = await loaded;
-  await qt.settle(native.layout({ action: 'show', ...rect }));
+  const reopen = async (path) => {
+    const loaded = qt.nextLoad();
+    for (let tries = 0; tries < 50; tries += 1) {
+      if (((await qt.whatsapp({ do: 'navigate', path }).catch(() => ({}))).listeners || 0) > 0) break;
+      await qt.sleep(200);
+    }
+    const reloaded = await loaded;
+    await qt.settle(native.layout({ action: 'show', ...rect }));
+    return reloaded;
+  };
+  const reloaded = await reopen('/chat/voice?gesture=1');
   key = await useChat(false);
   const gesture = await voiceNote('voice-e2e-gesture', key);
   await qt.sleep(1500);
 
-  await qt.report('voice-run', { calibrated: !!offset, key, attachInput, attachDrop, clipSeconds, plain, reloaded, gesture });
+  // Cancelled while waiting for WhatsApp; the recorder asks 2.5 s after its record press.
+  const lateHref = 'https://web.whatsapp.com/chat/voice?ask=late';
+  const lateReloaded = await reopen('/chat/voice?ask=late');
+  key = await useChat(true);
+  const late = { trail: [] };
+  late.started = await assist('prepare-voice-note', {
+    key, id: 'voice-e2e-late', file: { name: 'tone.mp3', type: 'audio/mpeg', data: base64(mp3) },
+  });
+  for (const until = Date.now() + 20000; Date.now() < until;) {
+    const now = await assist('voice-attachment-status', { key, id: 'voice-e2e-late' });
+    const state = now.ok ? now.value : {};
+    late.trail.push(`${state.status}/${state.phase}`);
+    if (state.status !== 'pending') break;
+    if (state.phase === 'waiting') {
+      late.cancelled = await assist('voice-attachment-status', { key, id: 'voice-e2e-late', text: 'cancel' });
+      break;
+    }
+    await qt.sleep(50);
+  }
+  // The recorder's late request and its outcome, as the page reported it.
+  for (const until = Date.now() + 20000; Date.now() < until && !late.request;) {
+    const reports = (await (await fetch('/__reports')).text()).split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    late.request = reports.find((r) => r.name === 'recorder-request' && r.href === lateHref);
+    if (!late.request) await qt.sleep(200);
+  }
+
+  await qt.report('voice-run', {
+    calibrated: !!offset, key, attachInput, attachDrop, clipSeconds, plain, reloaded, gesture, lateReloaded, late,
+  });
   await qt.report('done');
 })();

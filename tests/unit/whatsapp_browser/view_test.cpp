@@ -248,6 +248,7 @@ TEST_F(ViewCommandTest, FirstShowCreatesTheViewHiddenInItsProfileDirectory) {
   EXPECT_TRUE(std::filesystem::is_directory(options.profile_directory));
   EXPECT_EQ(options.bounds.x, 10);
   EXPECT_EQ(options.bounds.width, 400);
+  EXPECT_TRUE(options.autoplay);
 
   EXPECT_TRUE(options.navigation_filter(testing::whatsapp_page("/send?phone=1")));
   EXPECT_FALSE(options.navigation_filter("https://example.com/"));

@@ -1,12 +1,15 @@
 // A one-to-one chat whose footer records voice notes the way WhatsApp does
 // (tests/fixtures/whatsapp/recorder.mjs) and takes attachments, for the voice-note and attachment
 // end-to-end runs. With ?gesture=1 the page's audio engines start only from a trusted press (the
-// recorder's holdAudio), so the voice note takes its gesture path. The page reports to the test run:
+// recorder's holdAudio), so the voice note takes its gesture path; with ?engine=stream the recorder
+// makes its audio engine in getUserMedia's callback (engineOnStream); with ?ask=late it asks for
+// the microphone 2.5 s after the record press. The page reports to the test run:
 //   attach-input   {file: {name, type, size, text}}  a file handed to the footer's input (which is
 //                  then gone, so the next attach is dropped on the footer)
 //   attach-drop    {events, file}  the drag events seen on the footer, and the dropped file
 //   voice-ended    {status, ownGetUserMedia, liveTracks}  once the voice-note run has ended
 //   recorder-take  what the recorder captured (length, loudness, pitch)
+//   recorder-request  {stream | error, ownGetUserMedia}  each getUserMedia outcome of the recorder
 import { messageRow } from '../../../tests/fixtures/whatsapp/chat.mjs';
 import { recorderPage } from '../../../tests/fixtures/whatsapp/recorder.mjs';
 
@@ -37,6 +40,10 @@ const pageScript = `
     });
   }
   window.__recorderOnTake = (take) => report('recorder-take', take);
+  window.__recorderOnRequest = (outcome) => report('recorder-request', {
+    ...outcome,
+    ownGetUserMedia: Object.getOwnPropertyDescriptor(navigator.mediaDevices, 'getUserMedia') !== undefined,
+  });
   let reported = false;
   setInterval(() => {
     const operation = window.__velmarVoiceAttachment;
@@ -53,7 +60,11 @@ const pageScript = `
 
 export function page(url) {
   const html = recorderPage({
-    options: { holdAudio: url.searchParams.get('gesture') === '1' },
+    options: {
+      holdAudio: url.searchParams.get('gesture') === '1',
+      engineOnStream: url.searchParams.get('engine') === 'stream',
+      askAfterMs: url.searchParams.get('ask') === 'late' ? 2500 : 0,
+    },
     title: 'Alice',
     rows: [
       row(1, false, 'Could you send me a short voice note about the delivery?'),
