@@ -95,8 +95,11 @@
   const file = (name) => ({ name, type: 'text/plain', data: btoa(text) });
   const attachInput = await assist('attach', { key, file: file('price-list.txt') });
   const attachDrop = await assist('attach', { key, file: file('terms.txt') });
+  // The recorder's analysis of the take and the run's end are reported by the WhatsApp page.
+  const reportedBy = (href) => Promise.all(['recorder-take', 'voice-ended'].map((name) =>
+    qt.until(async () => (await qt.reports(name)).some((r) => r.href === 'https://web.whatsapp.com' + href), { ms: 15000 })));
   const plain = await voiceNote('voice-e2e-plain', key);
-  await qt.sleep(1500);  // the recorder's analysis of the take is reported by the WhatsApp page
+  await reportedBy('/chat/voice?engine=stream');
 
   const reopen = async (path) => {
     const loaded = qt.nextLoad();
@@ -111,7 +114,7 @@
   const reloaded = await reopen('/chat/voice?gesture=1');
   key = await useChat(false);
   const gesture = await voiceNote('voice-e2e-gesture', key);
-  await qt.sleep(1500);
+  await reportedBy('/chat/voice?gesture=1');
 
   // Cancelled while waiting for WhatsApp; the recorder asks 2.5 s after its record press.
   const lateHref = 'https://web.whatsapp.com/chat/voice?ask=late';
