@@ -31,6 +31,10 @@ test('only the main window\'s top-level ERP page reaches the commands', { timeou
   assert.equal(login.readNumber.ok, false);
   assert.match(login.readNumber.error, /^invalid args `email` for command `saved_login_read`: invalid type: found number, expected string/);
   assert.deepEqual(login.unknown, failure(refused('no_such_command')));
+  for (const result of [login.loneCommand, login.loneArgs]) {
+    assert.equal(typeof result, 'object', JSON.stringify(result));
+    if (!result.ok) assert.equal(result.type, 'string');
+  }
   assert.equal(login.replaced, 'object');
 
   const whatsapp = named(run, 'whatsapp-calls')[0].results;

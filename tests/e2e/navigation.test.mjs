@@ -22,8 +22,10 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
 
   // Every refused address leaves the document in place.
   const stayed = named(run, 'stayed');
-  assert.equal(stayed.length, 10);
-  for (const s of stayed) assert.ok(s.same && s.path === '/WhatsApp', `left the page for ${s.target}`);
+  assert.equal(stayed.length, 12);
+  for (const s of stayed) {
+    assert.ok(s.same && s.path === (s.case === 'lookalike' ? '/finish' : '/WhatsApp'), `left the page for ${s.target}`);
+  }
   assert.equal(named(run, 'data-loaded').length, 0);
 
   // Only https without credentials and mailto go to the default handler.
@@ -32,6 +34,7 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
     'mailto:sales@quorin.example?subject=hello',
     'https://erp.quorin.example:8443/',
     'https://other.example/page',  // the redirect's target
+    'https://erp-quorin.example/',
   ]);
 
   // Refused documents are stopped before their request leaves: the other host heard nothing,

@@ -66,6 +66,8 @@ describe('the WhatsApp view driven by the ERP page', { timeout: 240_000 }, () =>
       assert.deepEqual([view.name, view.bound.ok, view.shown, view.load], [view.name, true, { ok: true, value: false }, true]);
     }
     // Loads in order: A, A after "reload", B, A again.
+    // Another origin's top-level page gets no call function.
+    assert.deepEqual(named(run, 'whatsapp-storage').map(({ ipc }) => ipc), Array(4).fill('undefined'));
     const loads = named(run, 'whatsapp-storage').map(({ stored, cookie }) => [stored, cookie]);
     assert.equal(loads.length, 4, JSON.stringify(loads));
     const mine = loads[1][0];

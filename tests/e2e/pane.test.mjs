@@ -1,8 +1,10 @@
 // The WhatsApp pane end to end, once its commands are part of the build.
 import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { named, runScenario } from './support.mjs';
+import { named, runScenario, workRoot } from './support.mjs';
 
 test('the pane shows over the ERP page and is released when the page leaves', { timeout: 180_000 }, async (t) => {
   const run = await runScenario('pane');
@@ -21,4 +23,24 @@ test('the pane shows over the ERP page and is released when the page leaves', { 
   // Leaving "/whatsapp" released the pane: showing it again is not immediate.
   const [after] = named(run, 'pane-after-release');
   assert.notDeepEqual(after.show, { ok: true, value: true });
+});
+
+test('a WhatsApp view whose navigation filter cannot be built stays empty', { timeout: 180_000 }, async (t) => {
+  mkdirSync(workRoot, { recursive: true });
+  const home = mkdtempSync(join(workRoot, 'no-filter-home-'));
+  try {
+    // A file where the profile's filter store would be.
+    const profile = join(home, '.local/share/vi.dedoziriz.uruzoza/whatsapp-profiles', '0123456789abcdef'.repeat(2));
+    mkdirSync(profile, { recursive: true });
+    writeFileSync(join(profile, 'content-filters'), '');
+    const run = await runScenario('pane', { home });
+    if (named(run, 'pane-unwired').length) return t.skip('the pane commands are not part of this build');
+    const [shown] = named(run, 'pane-shown');
+    assert.ok(shown, run.log);
+    assert.equal(shown.bound.ok, true, JSON.stringify(shown.bound));
+    assert.deepEqual([shown.first, shown.event, shown.second], [{ ok: true, value: false }, false, { ok: true, value: false }]);
+    assert.deepEqual(run.requests.filter((r) => r.host === 'web.whatsapp.com'), []);
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
 });

@@ -70,6 +70,8 @@ ip link set lo up
 ip addr add 127.0.0.2/8 dev lo
 
 hosts=(erp.quorin.example web.whatsapp.com other.example)
+# Differs from the ERP host only where that has a ".": a filter must tell them apart.
+hosts+=(erp-quorin.example)
 if ((proxy_only)); then
   # Nothing listens there: a direct connection is refused at once.
   printf '127.0.0.1 localhost\n127.0.0.3 %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"

@@ -91,10 +91,13 @@ describe('label and chat identity', () => {
     // A group "A" and 90 party poppers: unit 160 is the high half of a pair.
     const party = 'A' + '🎉'.repeat(90);
     const pairs = 'AB' + '🎉'.repeat(90);
+    // The same with the last high half there is (U+DBFF).
+    const top = 'A' + '\u{10FFFD}'.repeat(90);
     const headers = [
       [`<header><span title="${long}">x</span></header>`, long.slice(0, 160)],
       [`<header><span title="${party}">x</span></header>`, party.slice(0, 159)],
       [`<header><span title="${pairs}">x</span></header>`, pairs.slice(0, 160)],
+      [`<header><span title="${top}">x</span></header>`, top.slice(0, 159)],
       ['<header><span title="">  Text Title </span></header>', 'Text Title'],
       ['<header><div role="button" aria-label="联系人信息 Bob">…</div></header>', 'Bob'],
       ['<header><div role="button" aria-label="Contact information  Carol">…</div></header>', 'Carol'],

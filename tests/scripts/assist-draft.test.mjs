@@ -94,6 +94,19 @@ describe('translate-draft', () => {
     });
   });
 
+  test('no-break spaces in the composer read as spaces; a change by the page ends ownership', async () => {
+    await withPage(handle.browser, chatPage({ rows }), async (page) => {
+      // The editor keeps a trailing space as a no-break space.
+      assert.deepEqual(await draft(page, 't1', 'Price is 5 USD '), { status: 'filled', restoreFocus: false });
+      assert.match(await composerText(page), /\u00a0$/);
+      assert.deepEqual(await draft(page, 't1', 'Price is 5 USD '), { status: 'filled' });
+      // No edit event: the text alone shows the draft is no longer the one written.
+      await pageSets(page, 'Price is 6 USD');
+      assert.equal((await draft(page, 't1', 'Price is 7 USD')).status, 'draft-exists');
+      assert.equal(await composerText(page), 'Price is 6 USD');
+    });
+  });
+
   test('an owned clear that WhatsApp undoes within 3 s still counts as owned', async () => {
     await withPage(handle.browser, chatPage({ rows }), async (page) => {
       await draft(page, 't1', 'Hello');

@@ -263,6 +263,28 @@ describe('voice notes', () => {
       assert.equal(found[0].text, 'new');
     });
   });
+
+  test('a note is made anew when its row gains or loses a voice player; the language is the one asked for', async () => {
+    // Each case: what happens to the player before the first annotate, and between the two.
+    const cases = {
+      gains: ['(window.__player = document.querySelector(\'.voice-player\')).remove()', "document.querySelector('.voice-bubble').prepend(window.__player)", 'inline'],
+      loses: ['0', "document.querySelector('.voice-player').remove()", undefined],
+    };
+    for (const [name, [first, between, voice]] of Object.entries(cases)) {
+      await withPage(handle.browser, chatPage({ rows: [voiceRow('VOICEMOVE1')] }), async (page) => {
+        await read(page, `(${first}, 1)`);
+        await annotate(page, [{ id: 'VOICEMOVE1', text: 'first' }]);
+        await read(page, `(window.__note = document.querySelector('[data-velmar-translation]'), ${between}, 1)`);
+        await annotate(page, [{ id: 'VOICEMOVE1', text: 'second' }], 'ja');
+        const [note, ...rest] = await notes(page);
+        assert.equal(rest.length, 0, name);
+        assert.equal(note.text, 'second', name);
+        assert.equal(note.attributes['data-velmar-voice'], voice, name);
+        assert.equal(note.attributes['data-velmar-language'], 'ja', name);
+        assert.equal(await read(page, `document.querySelector('[data-velmar-translation]') === window.__note`), false, name);
+      });
+    }
+  });
 });
 
 test('a repeated identical annotate makes no DOM mutation', async () => {
@@ -280,9 +302,21 @@ test('a repeated identical annotate makes no DOM mutation', async () => {
   await withPage(handle.browser, chatPage({ rows }), async (page) => {
     await annotate(page, items);
     const before = await read(page, `document.getElementById('main').innerHTML`);
-    await read(page, `(window.__watch = new MutationObserver(() => {}), window.__watch.observe(document, { subtree: true, childList: true, attributes: true, characterData: true }), 1)`);
+    // The callback keeps what it is given: records delivered between evaluations are gone from
+    // takeRecords() by the time the next evaluation runs.
+    await read(page, `(window.__seen = [], window.__watch = new MutationObserver((records) => window.__seen.push(...records)), window.__watch.observe(document, { subtree: true, childList: true, attributes: true, characterData: true }), 1)`);
     await annotate(page, items);
-    assert.deepEqual(await read(page, `window.__watch.takeRecords().map((r) => r.type + ' ' + (r.attributeName || ''))`), []);
+    const seen = `[...window.__seen, ...window.__watch.takeRecords()].map((r) => r.type + ' ' + (r.attributeName || ''))`;
+    assert.deepEqual(await read(page, seen), []);
+    // The watch sees writes of a value already there.
+    await read(page, `(() => {
+      const note = document.querySelector('[data-velmar-translation]');
+      note.setAttribute('data-velmar-stamp', note.getAttribute('data-velmar-stamp'));
+      const value = note.querySelector('[data-velmar-translation-value]');
+      value.textContent = value.textContent;
+      return 1;
+    })()`);
+    assert.deepEqual(await read(page, seen), ['attributes data-velmar-stamp', 'childList ']);
     assert.equal(await read(page, `document.getElementById('main').innerHTML`), before);
     assert.equal(await read(page, `document.querySelectorAll('[data-velmar-translation]').length`), 4);
   });

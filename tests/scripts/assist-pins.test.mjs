@@ -42,6 +42,9 @@ describe('view bounds', () => {
       // Row A ends 20 px above the header's bottom edge: hidden behind it.
       assert.equal(await place('ROW0000A', 'bottom', 90), 90);
       assert.deepEqual(ids(await snapshot(page)), ['B', 'E', 'D', 'C', 'A'].map((row) => `ROW0000${row}/body`));
+      // Ending exactly at the header's bottom edge is hidden too.
+      assert.equal(await place('ROW0000A', 'bottom', 110), 110);
+      assert.deepEqual(ids(await snapshot(page)), ['B', 'E', 'D', 'C', 'A'].map((row) => `ROW0000${row}/body`));
 
       // Row D starts 20 px below the footer's top edge: hidden behind it, row C above it is shown.
       assert.equal(await place('ROW0000D', 'top', 645), 645);

@@ -16,7 +16,7 @@ export const resultStatusBody = `
   return unit.repeat(Math.ceil(length / unit.length)).slice(0, length);`;
 
 // Test hooks of the stand-in. On every load it reports what this profile's storage held
-// ("whatsapp-storage") and then stores a value of its own in localStorage and a persistent
+// ("whatsapp-storage", with the type of the ERP pages' call function here) and then stores a value of its own in localStorage and a persistent
 // cookie, so tests can tell profiles apart. Commands posted by a test page to /__e2e/command
 // reach every open stand-in page through /__e2e/commands:
 //   {do: "link"}        clicks a link to another site, reports "whatsapp-link" with the location later
@@ -35,7 +35,7 @@ const testHooks = `
     body: JSON.stringify({ name, ...data, href: location.href }) }).catch(() => {});
   const cookie = (document.cookie.match(/(?:^|; )quorin-e2e=([^;]*)/) || [])[1] || null;
   const stored = localStorage.getItem('quorin-e2e');
-  report('whatsapp-storage', { stored, cookie });
+  report('whatsapp-storage', { stored, cookie, ipc: typeof window.__QUORIN_IPC__ });
   const mine = stored || Math.random().toString(36).slice(2, 10);
   localStorage.setItem('quorin-e2e', mine);
   document.cookie = 'quorin-e2e=' + (cookie || mine) + '; max-age=86400; path=/; secure';

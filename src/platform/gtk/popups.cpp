@@ -30,10 +30,12 @@ gboolean popup_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, 
 
 // A pop-up on the ERP origin opens related to its opener, as in a browser: window.open() returns
 // its window, a target=_blank form keeps its method and body, and the session is the opener's.
-// The engine gives it the opener's scripts and filter; its calls come from its own view, which
-// may call nothing. The window is not tracked and does not keep the application running.
+// The engine gives it the opener's scripts and filter, and it takes the opener's settings, so that
+// its scripts' window.open() reaches the hook rather than the engine's own pop-up blocker; its
+// calls come from its own view, which may call nothing. The window is not tracked and does not keep the application running.
 GtkWidget* open_related_window(WebKitWebView* opener, MainWindow* w) {
-  auto* popup = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
+  auto* popup = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+                                        webkit_web_view_get_settings(opener), nullptr));
   receive_page_calls(WEBKIT_WEB_VIEW(popup), w, nullptr);
   g_signal_connect(popup, "create", G_CALLBACK(main_create), w);
   g_signal_connect(popup, "load-failed", G_CALLBACK(popup_load_failed), w);

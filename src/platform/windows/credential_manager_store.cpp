@@ -18,7 +18,8 @@ struct CredFreer {
 
 }  // namespace
 
-CredentialManagerStore::CredentialManagerStore(std::string service) : service_(std::move(service)) {}
+CredentialManagerStore::CredentialManagerStore(std::string service, Read read)
+    : service_(std::move(service)), read_(std::move(read)) {}
 
 std::string CredentialManagerStore::target_name(const std::string& account) const {
   return service_ + ":" + account;
@@ -28,7 +29,9 @@ CredentialLookup CredentialManagerStore::get(const std::string& account) {
   const auto target = to_utf16(target_name(account));
   if (!target) return {CredentialStatus::failure, {}};
   PCREDENTIALW raw = nullptr;
-  if (!::CredReadW(target->c_str(), CRED_TYPE_GENERIC, 0, &raw))
+  const BOOL found = read_ ? read_(target->c_str(), CRED_TYPE_GENERIC, 0, &raw)
+                          : ::CredReadW(target->c_str(), CRED_TYPE_GENERIC, 0, &raw);
+  if (!found)
     return {::GetLastError() == ERROR_NOT_FOUND ? CredentialStatus::no_entry : CredentialStatus::failure, {}};
   const std::unique_ptr<CREDENTIALW, CredFreer> credential(raw);
   if (credential->CredentialBlobSize > 0 && !credential->CredentialBlob)

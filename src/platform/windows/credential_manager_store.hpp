@@ -14,7 +14,11 @@
 // stored there would not be readable on Windows.
 #include "platform/credential_store.hpp"
 
+#include <windows.h>
+#include <wincred.h>
+
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace quorin::platform::windows {
@@ -23,7 +27,10 @@ inline constexpr std::size_t max_secret_bytes = 2560;
 
 class CredentialManagerStore final : public CredentialStore {
  public:
-  explicit CredentialManagerStore(std::string service);
+  // CredReadW's form; `read` replaces the call (tests: failures Wine never reports).
+  using Read = std::function<BOOL(LPCWSTR target, DWORD type, DWORD flags, PCREDENTIALW* credential)>;
+
+  explicit CredentialManagerStore(std::string service, Read read = {});
 
   CredentialLookup get(const std::string& account) override;
   CredentialStatus set(const std::string& account, const std::string& secret) override;
@@ -34,6 +41,7 @@ class CredentialManagerStore final : public CredentialStore {
 
  private:
   std::string service_;
+  Read read_;
 };
 
 }  // namespace quorin::platform::windows

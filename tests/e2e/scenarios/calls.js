@@ -3,6 +3,8 @@
   await qt.sleep(200);
   const ipc = window.__QUORIN_IPC__;
   const call = (command, args) => qt.settle(args === undefined ? ipc.invoke(command) : ipc.invoke(command, args));
+  // A call that never settles would stall the scenario: it is reported as such instead.
+  const answered = (command, args) => Promise.race([call(command, args), qt.sleep(10000).then(() => 'unanswered')]);
   if (location.pathname === '/' && qt.step() === '') {
     qt.step('login');
     location.href = '/login';
@@ -16,6 +18,9 @@
       readBuffer: await call('saved_login_read', new ArrayBuffer(4)),
       readNumber: await call('saved_login_read', { email: 5 }),
       unknown: await call('no_such_command'),
+      // Lone surrogates do not convert to UTF-8 as they are.
+      loneCommand: await answered('saved_login_read\ud800'),
+      loneArgs: await answered('saved_login_read', { email: 'a\udc00@example.com' }),
       view: await call('whatsapp_view', { action: 'hide' }),
       bind: await qt.settle(window.__QUORIN_WHATSAPP_NATIVE__.bind('ab')),
       // The call function cannot be replaced by the page.

@@ -11,7 +11,7 @@
     const before = qt.documentId;
     location.href = target;
     await qt.sleep(1500);
-    await qt.report('stayed', { target, same: qt.documentId === before, path: location.pathname });
+    await qt.report('stayed', { case: name, target, same: qt.documentId === before, path: location.pathname });
   };
   await qt.sleep(200);
   const step = qt.step();
@@ -47,6 +47,7 @@
     await stays('data', 'data:text/html,<script>fetch("https://erp.quorin.example/__report",{method:"POST",body:JSON.stringify({name:"data-loaded"})})</script>');
     await stays('redirect', '/redirect-other');
     await stays('local-page', 'file:///usr/share/quorin/web/index.html');
+    await stays('about', 'about:version');
     // A blob: document made by this page is on the ERP origin.
     const html = '<!doctype html><script src="https://erp.quorin.example/__harness.js"></script>' +
       '<script>qt.report("blob-loaded", { origin: location.origin }).then(() => { location.href = "https://erp.quorin.example/finish"; })</script>';
@@ -54,6 +55,8 @@
   }
   if (at('/finish')) {
     await qt.report('arrived', { path: location.pathname });
+    // In a document of its own: the only hand-off there.
+    await stays('lookalike', 'https://erp-quorin.example/');
     await qt.report('done');
   }
 })();

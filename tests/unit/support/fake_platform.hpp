@@ -164,6 +164,10 @@ class FakeShell : public platform::Shell {
       task();
     }
   }
+  std::size_t queued_ui_tasks() const {
+    std::lock_guard lock(mutex_);
+    return ui_tasks_.size();
+  }
   // By default queued UI work runs at once on the calling thread.
   void set_run_inline(bool run_inline) { run_inline_ = run_inline; }
   void set_creation_works(bool works) { creation_works_ = works; }

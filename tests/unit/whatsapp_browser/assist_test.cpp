@@ -291,6 +291,7 @@ TEST_F(AssistCommandTest, ResultTextPassesThroughUnchanged) {
       {R"(["\ud83d\ud83d", "\uDBFF"])", std::nullopt},
       // Only inside strings, after a real escape; a broken one stays refused.
       {R"(["\\ud83d\ud83d"])", std::nullopt},
+      {R"(["\ud800", "\udc00", "\udfff", "\\ud83d\udc4b"])", std::nullopt},
       {R"(["\ud83"])", unreadable},
       {R"({"a": \ud83d})", unreadable},
       {std::nullopt, timed_out},  // the script threw or gave no string
@@ -403,6 +404,22 @@ TEST_F(HeldAssistTest, EvaluationLostWithACrashedPageAnswersNoChat) {
   pane->loaded->store(false);
   expect_no_chat(call(request("login-status")));
   EXPECT_EQ(held->pending(), 2u);
+}
+
+// The engine may report the failed evaluation before the termination handler has run; the
+// answer waits for the UI work queued by then.
+TEST_F(HeldAssistTest, EvaluationFailingJustBeforeTheCrashHandlerAnswersNoChat) {
+  install(1h);
+  auto pending = start(request("snapshot"));
+  wait_for_pending(1);
+  shell.set_run_inline(false);
+  held->take(0)(std::nullopt);
+  const auto answered = [&] { return pending.wait_for(0s) == std::future_status::ready; };
+  for (int i = 0; i < 5000 && shell.queued_ui_tasks() == 0 && !answered(); ++i)
+    std::this_thread::sleep_for(1ms);
+  pane->crashes->record(clock->now());
+  shell.run_ui_tasks();
+  expect_no_chat(settle(pending));
 }
 
 TEST_F(HeldAssistTest, RefusedSubmission) {

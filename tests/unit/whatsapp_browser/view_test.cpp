@@ -372,6 +372,25 @@ TEST_F(ViewCommandTest, CrashedViewReloadsHiddenUntilTheThirdCrashInAMinute) {
   EXPECT_EQ(tail(1), (std::vector<std::string>{"hide"}));
 }
 
+TEST_F(ViewCommandTest, CrashesSpanningExactlyAMinuteStillReload) {
+  const auto view = loaded_view();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) clock->advance(std::chrono::seconds(30));
+    shell.created().back().process_terminated(platform::ProcessTermination::crashed);
+    EXPECT_EQ(view->calls().back(), "reload") << "crash " << i + 1;
+  }
+}
+
+TEST_F(ViewCommandTest, AReloadAfterAStallTakesItsOneMoreLoad) {
+  const auto view = loaded_view();
+  for (int i = 0; i < 3; ++i) shell.created().back().process_terminated(platform::ProcessTermination::crashed);
+  EXPECT_EQ(view->calls().back(), "hide");
+  expect_value(call(action("reload")), false);
+  expect_value(call(show_at(0, 0, 400, 300)), false);
+  const auto calls = view->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "reload"), 3);
+}
+
 TEST_F(ViewCommandTest, ANewViewStartsWithACleanCrashRecord) {
   loaded_view();
   for (int i = 0; i < 3; ++i) shell.created().back().process_terminated(platform::ProcessTermination::crashed);

@@ -121,6 +121,25 @@ TEST_F(CredentialManager, SecretsOverTheBlobLimitAreRefusedAndLeaveTheEntryAlone
 
 // The saved-login commands over this store: the refusal surfaces as the store's failure message
 // and leaves neither an entry nor an index behind.
+TEST(CredentialManagerRead, OnlyNotFoundMeansNoEntry) {
+  // Wine answers every failed read with ERROR_NOT_FOUND; Windows also gives these.
+  const struct {
+    DWORD error;
+    CredentialStatus status;
+  } cases[] = {
+      {ERROR_NOT_FOUND, CredentialStatus::no_entry},
+      {ERROR_NO_SUCH_LOGON_SESSION, CredentialStatus::failure},
+      {ERROR_INVALID_PARAMETER, CredentialStatus::failure},
+  };
+  for (const auto& c : cases) {
+    CredentialManagerStore store(test_service(), [&](LPCWSTR, DWORD, DWORD, PCREDENTIALW*) {
+      ::SetLastError(c.error);
+      return FALSE;
+    });
+    EXPECT_EQ(store.get("user@example.com").status, c.status) << "error " << c.error;
+  }
+}
+
 TEST(SavedLoginsOnCredentialManager, OverlongPasswordFailsWithTheStoreMessage) {
   const auto service = test_service();
   auto store = std::make_shared<CredentialManagerStore>(service);
@@ -234,6 +253,10 @@ TEST(CutoutRegion, EdgesNearTheIntegerLimitsSaturate) {
   const Region past(cutout_region(client, {{int_max - 5, 0, 100, 10}, {int_min, int_min, int_max, int_max}}));
   ASSERT_TRUE(past.handle);
   EXPECT_TRUE(same_region(past.handle, {{0, 0, 200, 100}}));
+  // Starting inside the client and running past the limit: cut to the right and bottom edges.
+  const Region beyond(cutout_region(client, {{50, 10, int_max, int_max}}));
+  ASSERT_TRUE(beyond.handle);
+  EXPECT_TRUE(same_region(beyond.handle, {{0, 0, 200, 10}, {0, 10, 50, 100}}));
   // A hole from the far negative to the far positive side covers everything.
   const Region all(cutout_region(client, {{int_min, int_min, int_max, int_max}, {-1, -1, int_max, int_max}}));
   ASSERT_TRUE(all.handle);
