@@ -4,6 +4,7 @@
 #include "platform/gtk/barrier.hpp"
 #include "platform/gtk/cutout_view.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/pane_fullscreen.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -31,7 +32,12 @@ namespace {
 // view gets exactly its rectangle whatever size WebKit would like to have.
 constexpr char bounds_key[] = "quorin-bounds";
 
-gboolean place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+gboolean place_child(GtkOverlay* overlay, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+  if (child_fullscreen(widget)) {
+    *allocation = {0, 0, gtk_widget_get_width(GTK_WIDGET(overlay)),
+                   gtk_widget_get_height(GTK_WIDGET(overlay))};
+    return TRUE;
+  }
   const auto* rect = static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(widget), bounds_key));
   if (!rect) return FALSE;
   *allocation = *rect;
@@ -80,7 +86,8 @@ void GtkWebView::close() {
   on_ui([](GtkWebView& v) {
     auto* widget = GTK_WIDGET(v.view_.get());
     if (v.child_) {
-      if (gtk_widget_get_parent(widget) == GTK_WIDGET(v.overlay_.get())) gtk_overlay_remove_overlay(v.overlay_.get(), widget);
+      if (gtk_widget_get_parent(widget) == GTK_WIDGET(v.overlay_.get()))
+        gtk_overlay_remove_overlay(v.overlay_.get(), widget);
     } else if (auto* root = gtk_widget_get_root(widget); root && GTK_IS_WINDOW(root)) {
       gtk_window_destroy(GTK_WINDOW(root));
     }
@@ -102,7 +109,8 @@ void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<EvaluateCallback> callback(static_cast<EvaluateCallback*>(data));
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
           std::optional<std::string> text;
           if (value) {
             if (jsc_value_is_string(value)) {
@@ -143,7 +151,8 @@ bool GtkWebView::set_cutout(const std::vector<DeviceRect>& holes) {
   if (!view_ || !QUORIN_IS_CUTOUT_VIEW(view_.get())) return false;
   const double scale = scale_factor();
   std::vector<Rect> logical;
-  for (const auto& h : holes) logical.push_back({h.x / scale, h.y / scale, h.width / scale, h.height / scale});
+  for (const auto& h : holes)
+    logical.push_back({h.x / scale, h.y / scale, h.width / scale, h.height / scale});
   cutout_view_set_holes(QUORIN_CUTOUT_VIEW(view_.get()), std::move(logical));
   return true;
 }
