@@ -14,6 +14,7 @@ const script = `
     const items = [...e.clipboardData.items].map((i) => ({ kind: i.kind, type: i.type }));
     report('input-paste', { types: [...e.clipboardData.types], items, files: await files(e.clipboardData) });
   });
+  composer.addEventListener('focus', () => report('input-focus', {}));
   composer.addEventListener('input', () => report('input-text', { text: composer.textContent }));
   const zone = document.getElementById('drop');
   zone.addEventListener('dragover', (e) => e.preventDefault());
@@ -27,7 +28,8 @@ const script = `
   document.addEventListener('fullscreenchange', () => report('input-fullscreen', {
     element: document.fullscreenElement ? document.fullscreenElement.id : null,
     width: innerWidth, height: innerHeight }));
-  document.getElementById('leave').addEventListener('click', () => document.exitFullscreen());
+  // The page's own way out: the key "q" while an element is fullscreen.
+  addEventListener('keydown', (e) => { if (e.key === 'q' && document.fullscreenElement) document.exitFullscreen(); });
   report('input-ready', {});
 })();
 `;
@@ -40,12 +42,11 @@ export function page() {
   #drop { position: absolute; left: 20px; top: 120px; width: 400px; height: 150px; background: #d9fdd3; }
   #full { position: absolute; left: 20px; top: 300px; width: 120px; height: 40px; }
   #video { position: absolute; left: 200px; top: 300px; width: 160px; height: 90px; background: rgb(0, 128, 0); }
-  #video:fullscreen { background: rgb(0, 128, 0); }
-  #leave { position: fixed; left: 10px; top: 10px; width: 60px; height: 30px; }
+  #video:fullscreen { background: rgb(0, 128, 0); object-fit: contain; }
 </style></head><body>
 <div id="composer" contenteditable="true" role="textbox"></div>
 <div id="drop">drop here</div>
 <button id="full">fullscreen</button>
-<div id="video"><button id="leave">leave</button></div>
+<video id="video" muted></video>
 <script>${script}</script></body></html>`;
 }
