@@ -214,10 +214,10 @@ addEventListener('DOMContentLoaded', async () => {
 
 // Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
 // and keep a screenshot in the run's work directory.
-//   POST /__x11 {clipboard?: {type, base64}, click?: [x, y], keys?: "ctrl+a BackSpace", type?: "text",
+//   POST /__x11 {clipboard?: {type, base64}, click?: [x, y], menu?: [x, y], keys?: "ctrl+a BackSpace", type?: "text",
 //                drag?: {files: [{name, base64}], to: [x, y]}, pixels?: [[x, y], ...],
 //                screenshot?: "NAME.png"}  ->  {pixels: ["srgb(r,g,b)", ...], dragged?: true}
-// Done in that order. `clipboard` puts the bytes on the clipboard as that type (xclip serves
+// Done in that order; `menu` is a right-click. `clipboard` puts the bytes on the clipboard as that type (xclip serves
 // them); `drag` writes the files and drags them from the file manager's stand-in (at the screen's
 // top-left corner) to the point. The sandbox starts its X server after this one, hence the fallback to its
 // display.
@@ -229,9 +229,10 @@ async function x11(req, res, work) {
   const env = { ...process.env, DISPLAY: process.env.DISPLAY || ':99' };
   const answer = {};
   try {
-    const { clipboard, click, keys, type, drag, pixels, screenshot } = JSON.parse(body);
+    const { clipboard, click, menu, keys, type, drag, pixels, screenshot } = JSON.parse(body);
     if (clipboard) await setClipboard(clipboard, work, env);
     if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', '1'], { env });
+    if (menu) await run('xdotool', ['mousemove', ...menu.map(String), 'click', '3'], { env });
     if (keys) await run('xdotool', ['key', '--delay', '40', ...String(keys).split(/\s+/).filter(Boolean)], { env });
     if (type) await run('xdotool', ['type', '--delay', '40', String(type)], { env });
     if (drag) answer.dragged = await dragFiles(drag, work, env);
