@@ -29,7 +29,8 @@ export const probe = process.env.QUORIN_SHELL_PROBE;
 
 // `home`: a directory whose files are copied into the run's fresh HOME before the program starts.
 // `proxyOnly`: the hosts are reachable only through the desktop's proxy (sandbox.sh --proxy-only).
-export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false } = {}) {
+// `inputMethod`: "ibus" makes it GTK's input method (sandbox.sh --input-method).
+export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, inputMethod } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
@@ -38,6 +39,7 @@ export async function runScenario(name, { timeout = 60, program = binary, home, 
   if (existsSync(scenario)) args.push('--scenario', scenario);
   if (home) args.push('--home-from', home);
   if (proxyOnly) args.push('--proxy-only');
+  if (inputMethod) args.push('--input-method', inputMethod);
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
     running.add(child);

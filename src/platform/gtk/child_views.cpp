@@ -13,6 +13,7 @@
 #include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/popups.hpp"
 #include "platform/gtk/process_termination.hpp"
+#include "platform/gtk/user_presses.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -92,6 +93,7 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     connect_child_popups(WEBKIT_WEB_VIEW(widget), hooks);
     connect_child_fullscreen(WEBKIT_WEB_VIEW(widget));
     connect_child_transfers(WEBKIT_WEB_VIEW(widget));
+    count_user_presses(widget);
     connect_permission_prompt(WEBKIT_WEB_VIEW(widget), parent->overlay(), hooks->options.profile_directory);
     g_signal_connect(widget, "load-changed", G_CALLBACK(child_load_changed), hooks);
     g_signal_connect(widget, "load-failed", G_CALLBACK(child_load_failed_track), hooks);

@@ -5,6 +5,7 @@
 #include "platform/gtk/cutout_view.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/pane_fullscreen.hpp"
+#include "platform/gtk/user_presses.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,10 @@ DeviceRect GtkWebView::device_bounds() const {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
   return {0, 0, gtk_widget_get_width(GTK_WIDGET(view_.get())) * scale,
           gtk_widget_get_height(GTK_WIDGET(view_.get())) * scale};
+}
+
+std::uint64_t GtkWebView::user_presses() const {
+  return view_ ? gtk::user_presses(GTK_WIDGET(view_.get())) : 0;
 }
 
 bool GtkWebView::set_cutout(const std::vector<DeviceRect>& holes) {
