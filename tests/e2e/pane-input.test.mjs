@@ -23,13 +23,15 @@ describe('input in the WhatsApp pane', { timeout: 240_000 }, () => {
     assert.equal(paste.files[0].head, '89504e470d0a1a0a');  // the PNG's own bytes
   });
 
-  test('a file dropped from the file manager reaches the drop event with its bytes', () => {
+  test('a file dropped from the file manager reaches the drop event with its bytes; a link as its URI', () => {
     const { drop, dragged } = results;
     assert.equal(dragged.dragged, true, JSON.stringify(dragged));
     assert.ok(drop, 'no drop event');
     assert.ok(drop.types.includes('Files'), JSON.stringify(drop));
     assert.deepEqual(drop.files.map(({ name, size, head }) => ({ name, size, head })),
       [{ name: 'price-list.csv', size: 22, head: '736b752c70726963' }]);
+    const { linkDrop } = results;
+    assert.deepEqual([linkDrop?.files, linkDrop?.uris], [[], 'https://other.example/catalogue'], JSON.stringify(linkDrop));
   });
 
   test('an element fullscreen covers the window; leaving restores the pane and its hole', () => {

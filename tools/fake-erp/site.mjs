@@ -215,7 +215,7 @@ addEventListener('DOMContentLoaded', async () => {
 // Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
 // and keep a screenshot in the run's work directory.
 //   POST /__x11 {clipboard?: {type, base64}, click?: [x, y], menu?: [x, y], keys?: "ctrl+a BackSpace", type?: "text",
-//                drag?: {files: [{name, base64}], to: [x, y]}, pixels?: [[x, y], ...],
+//                drag?: {files?: [{name, base64}], uris?: [...], to: [x, y]}, pixels?: [[x, y], ...],
 //                screenshot?: "NAME.png"}  ->  {pixels: ["srgb(r,g,b)", ...], dragged?: true}
 // Done in that order; `menu` is a right-click. `clipboard` puts the bytes on the clipboard as that type (xclip serves
 // them); `drag` writes the files and drags them from the file manager's stand-in (at the screen's
@@ -272,13 +272,13 @@ async function setClipboard({ type, base64 }, work, env) {
 
 // A real X drag: press on the stand-in, move past the drag threshold and on in steps, release.
 // True once the stand-in reports that its drag has ended.
-async function dragFiles({ files, to }, work, env) {
+async function dragFiles({ files = [], uris = [], to }, work, env) {
   const paths = files.map(({ name, base64 }) => {
     const file = scratch(work, name);
     writeFileSync(file, Buffer.from(base64, 'base64'));
     return file;
   });
-  const source = spawn(process.env.QUORIN_DRAG_SOURCE || 'quorin_drag_source', paths, { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const source = spawn(process.env.QUORIN_DRAG_SOURCE || 'quorin_drag_source', [...paths, ...uris], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   const seen = (word) => new Promise((resolve) => {
     const check = () => out.includes(word) && resolve(true);

@@ -21,9 +21,9 @@ constexpr char pasted_image_name[] = "image.png";
 constexpr char pasted_image_type[] = "image/png";
 
 // Runs in a world of its own with `files`, a comma-separated list of base64 fields (name, type and
-// bytes of each file in turn), and `event`: "paste", or "drop" at `x`, `y` in CSS pixels. A paste
-// goes to the focused element, a drop to the element under the pointer, after the enter and over
-// events a real drag gives.
+// bytes of each file in turn), `uris` (other URIs dropped, as a URI list) and `event`: "paste", or "drop" at
+// `x`, `y` in CSS pixels. A paste goes to the focused element, a drop to the element under the pointer, after
+// the enter and over events a real drag gives.
 constexpr char dispatch_script[] = R"js(
 const bytes = (field) => {
   const text = atob(field);
@@ -37,6 +37,7 @@ for (let i = 0; i + 2 < fields.length; i += 3) {
   const [name, type] = [fields[i], fields[i + 1]].map((f) => new TextDecoder().decode(bytes(f)));
   transfer.items.add(new File([bytes(fields[i + 2])], name, { type }));
 }
+if (uris) transfer.setData('text/uri-list', uris);
 const init = { bubbles: true, cancelable: true, composed: true };
 if (event === 'paste') {
   let target = document.activeElement || document.body;
@@ -62,8 +63,8 @@ void append_base64(std::string& out, const void* data, gsize size) {
 }
 
 // The engine takes plain values only as arguments: the files go as one string.
-void dispatch(WebKitWebView* view, const std::vector<PageFile>& files, const char* event, double x,
-              double y) {
+void dispatch(WebKitWebView* view, const std::vector<PageFile>& files, const char* event, double x, double y,
+              const std::string& uris = {}) {
   std::string fields;
   for (const auto& f : files) {
     gsize size = 0;
@@ -75,6 +76,7 @@ void dispatch(WebKitWebView* view, const std::vector<PageFile>& files, const cha
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "files", "s", fields.c_str());
+  g_variant_dict_insert(&args, "uris", "s", uris.c_str());
   g_variant_dict_insert(&args, "event", "s", event);
   g_variant_dict_insert(&args, "x", "d", x);
   g_variant_dict_insert(&args, "y", "d", y);
@@ -156,6 +158,7 @@ gboolean drop_accept(GtkDropTarget*, GdkDrop* drop, gpointer) {
 struct DropLoad {
   Ref<WebKitWebView> view;
   std::vector<Ref<GFile>> pending;
+  std::string uris;  // what is not a local file (a link from a browser) goes as its URI
   std::vector<PageFile> loaded;
   double x = 0, y = 0;
   goffset total = 0;
@@ -196,7 +199,7 @@ void file_loaded(GObject* source, GAsyncResult* result, gpointer data) {
 
 void load_next(std::unique_ptr<DropLoad> load) {
   if (load->pending.empty()) {
-    dispatch(load->view.get(), load->loaded, "drop", load->x, load->y);
+    dispatch(load->view.get(), load->loaded, "drop", load->x, load->y, load->uris);
     return;
   }
   auto file = std::move(load->pending.back());
@@ -218,9 +221,16 @@ gboolean dropped(GtkDropTarget* target, const GValue* value, double x, double y,
         load->y = y / (zoom > 0 ? zoom : 1);
         auto* files = static_cast<GSList*>(g_value_get_boxed(value));
         // Taken from the back: reversed, so the page gets them in the order dragged.
-        for (auto* f = files; f; f = f->next)
-          load->pending.insert(load->pending.begin(), Ref<GFile>::add(G_FILE(f->data)));
-        if (load->pending.empty()) return FALSE;
+        for (auto* f = files; f; f = f->next) {
+          auto* file = G_FILE(f->data);
+          if (g_file_is_native(file)) {
+            load->pending.insert(load->pending.begin(), Ref<GFile>::add(file));
+          } else {
+            GChars uri(g_file_get_uri(file));
+            load->uris.append(load->uris.empty() ? "" : "\r\n").append(uri.get());
+          }
+        }
+        if (load->pending.empty() && load->uris.empty()) return FALSE;
         load_next(std::move(load));
         return TRUE;
       },

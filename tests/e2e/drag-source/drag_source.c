@@ -1,5 +1,5 @@
 // Stands in for a file manager in the e2e sandbox: a small window whose whole area is a drag
-// source offering the files named on the command line as a file list, the way a GTK 4 file
+// source offering the files (paths or URIs) named on the command line as a file list, the way a GTK 4 file
 // manager offers them. Prints "ready" once it is mapped and "drag-end" when a drag has ended.
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -9,7 +9,7 @@ static char** paths;
 static GdkContentProvider* prepare(GtkDragSource* source, double x, double y, gpointer data) {
   (void)source, (void)x, (void)y, (void)data;
   GSList* files = NULL;
-  for (char** p = paths; *p; ++p) files = g_slist_append(files, g_file_new_for_path(*p));
+  for (char** p = paths; *p; ++p) files = g_slist_append(files, g_file_new_for_commandline_arg(*p));
   GdkContentProvider* provider = gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, files);
   g_slist_free_full(files, g_object_unref);
   return provider;

@@ -61,6 +61,10 @@
   const sheet = btoa('sku,price\nQ-100,12.50\n');
   const dragged = await x11({ drag: { files: [{ name: 'price-list.csv', base64: sheet }], to: inPane(200, 190) } });
   const drop = await next('input-drop', { after: mark });
+  // A link dragged from a browser is no file: it arrives as its URI.
+  mark = await now();
+  await x11({ drag: { uris: ['https://other.example/catalogue'], to: inPane(200, 190) } });
+  const linkDrop = await next('input-drop', { after: mark });
 
   // Element fullscreen, left by Escape, then again, left by the page.
   const points = { hole: inPane(700, 50), pane: inPane(500, 450), outside: screen(100, 300), corner: screen(1300, 840) };
@@ -95,6 +99,6 @@
     const after = await settled((p) => p.outside !== green && p.hole !== green && p.pane !== green);
     rounds.push({ leave, entered, during, sizeDuring, left, after, sizeAfter: size() });
   }
-  await qt.report('input-results', { offset, paste, dragged, drop, before, sizeBefore, rounds });
+  await qt.report('input-results', { offset, paste, dragged, drop, linkDrop, before, sizeBefore, rounds });
   await qt.report('done');
 })();

@@ -20,7 +20,8 @@ const script = `
   zone.addEventListener('dragover', (e) => e.preventDefault());
   zone.addEventListener('drop', async (e) => {
     e.preventDefault();
-    report('input-drop', { types: [...e.dataTransfer.types], files: await files(e.dataTransfer) });
+    report('input-drop', { types: [...e.dataTransfer.types], files: await files(e.dataTransfer),
+      uris: e.dataTransfer.getData('text/uri-list') });
   });
   const video = document.getElementById('video');
   document.getElementById('full').addEventListener('click', () =>
