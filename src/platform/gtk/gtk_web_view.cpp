@@ -87,8 +87,7 @@ void GtkWebView::close() {
   on_ui([](GtkWebView& v) {
     auto* widget = GTK_WIDGET(v.view_.get());
     if (v.child_) {
-      if (gtk_widget_get_parent(widget) == GTK_WIDGET(v.overlay_.get()))
-        gtk_overlay_remove_overlay(v.overlay_.get(), widget);
+      if (gtk_widget_get_parent(widget) == GTK_WIDGET(v.overlay_.get())) gtk_overlay_remove_overlay(v.overlay_.get(), widget);
     } else if (auto* root = gtk_widget_get_root(widget); root && GTK_IS_WINDOW(root)) {
       gtk_window_destroy(GTK_WINDOW(root));
     }
@@ -110,8 +109,7 @@ void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<EvaluateCallback> callback(static_cast<EvaluateCallback*>(data));
           GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
           std::optional<std::string> text;
           if (value) {
             if (jsc_value_is_string(value)) {
@@ -156,8 +154,7 @@ bool GtkWebView::set_cutout(const std::vector<DeviceRect>& holes) {
   if (!view_ || !QUORIN_IS_CUTOUT_VIEW(view_.get())) return false;
   const double scale = scale_factor();
   std::vector<Rect> logical;
-  for (const auto& h : holes)
-    logical.push_back({h.x / scale, h.y / scale, h.width / scale, h.height / scale});
+  for (const auto& h : holes) logical.push_back({h.x / scale, h.y / scale, h.width / scale, h.height / scale});
   cutout_view_set_holes(QUORIN_CUTOUT_VIEW(view_.get()), std::move(logical));
   return true;
 }
