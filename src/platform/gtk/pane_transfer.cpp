@@ -20,10 +20,10 @@ constexpr goffset drop_bytes_limit = 256 * 1024 * 1024;
 constexpr char pasted_image_name[] = "image.png";
 constexpr char pasted_image_type[] = "image/png";
 
-// Runs in a world of its own with `files`, a comma-separated list of base64 fields (name, type and
-// bytes of each file in turn), `uris` (other URIs dropped, as a URI list) and `event`: "paste", or "drop" at
-// `x`, `y` in CSS pixels. A paste goes to the focused element, a drop to the element under the pointer, after
-// the enter and over events a real drag gives.
+// Runs in a world of its own with `files`, a comma-separated list of base64 fields (name, type
+// and bytes of each file in turn), `uris` (other URIs dropped, as a URI list) and `event`: "paste",
+// or "drop" at `x`, `y` in CSS pixels. A paste goes to the focused element, a drop to the element
+// under the pointer, after the enter and over events a real drag gives.
 constexpr char dispatch_script[] = R"js(
 const bytes = (field) => {
   const text = atob(field);
@@ -51,9 +51,11 @@ if (event === 'paste') {
 return true;
 )js";
 
+using Bytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+
 struct PageFile {
   std::string name, type;
-  GBytes* bytes;  // owned
+  Bytes bytes;
 };
 
 void append_base64(std::string& out, const void* data, gsize size) {
@@ -68,7 +70,7 @@ void dispatch(WebKitWebView* view, const std::vector<PageFile>& files, const cha
   std::string fields;
   for (const auto& f : files) {
     gsize size = 0;
-    const auto* data = g_bytes_get_data(f.bytes, &size);
+    const auto* data = g_bytes_get_data(f.bytes.get(), &size);
     append_base64(fields, f.name.data(), f.name.size());
     append_base64(fields, f.type.data(), f.type.size());
     append_base64(fields, data, size);
@@ -124,9 +126,10 @@ void image_read(GObject* source, GAsyncResult* result, gpointer data) {
       g_clear_error(&error);
       return;
     }
-    PageFile file{pasted_image_name, pasted_image_type, gdk_texture_save_to_png_bytes(texture.get())};
-    dispatch(view.get(), {file}, "paste", 0, 0);
-    g_bytes_unref(file.bytes);
+    std::vector<PageFile> files;
+    files.push_back({pasted_image_name, pasted_image_type,
+                     Bytes(gdk_texture_save_to_png_bytes(texture.get()), g_bytes_unref)});
+    dispatch(view.get(), files, "paste", 0, 0);
   });
 }
 
@@ -162,9 +165,6 @@ struct DropLoad {
   std::vector<PageFile> loaded;
   double x = 0, y = 0;
   goffset total = 0;
-  ~DropLoad() {
-    for (auto& f : loaded) g_bytes_unref(f.bytes);
-  }
 };
 
 void load_next(std::unique_ptr<DropLoad> load);
@@ -188,7 +188,7 @@ void file_loaded(GObject* source, GAsyncResult* result, gpointer data) {
     // A type the desktop cannot name is left empty, as a browser leaves it.
     const std::string type =
         mime && std::strcmp(mime.get(), "application/octet-stream") != 0 ? mime.get() : "";
-    load->loaded.push_back({name.get(), type, g_bytes_new_take(contents, size)});
+    load->loaded.push_back({name.get(), type, Bytes(g_bytes_new_take(contents, size), g_bytes_unref)});
     if (load->total > drop_bytes_limit) {
       g_warning("dropped files left out: more than %lld bytes", static_cast<long long>(drop_bytes_limit));
       return;
