@@ -16,6 +16,8 @@ packages=(
   # The e2e sandbox's sound server (a silent output and microphone) and its stand-in for the
   # desktop's notification service
   pulseaudio python3-gi
+  # Clipboard contents for the e2e runs' pastes, and ibus as GTK 4's input method in them
+  xclip ibus ibus-gtk4
 )
 # The Debian package and Debian's checks of it (tests/package).
 packages+=(dpkg-dev file lintian desktop-file-utils appstream)

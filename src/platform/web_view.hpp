@@ -57,6 +57,9 @@ class WebView {
   // UI thread: cut `holes` out of the view so the page below shows through and receives the
   // clicks there; an empty list removes every hole. False when the view cannot apply it.
   virtual bool set_cutout(const std::vector<DeviceRect>& holes) = 0;
+  // UI thread: how many key and pointer-button presses the user has given the view; a change
+  // tells that the user has been in it. Stays 0 where the shell does not count them.
+  virtual std::uint64_t user_presses() const { return 0; }
 };
 
 enum class PageLoadEvent { started, finished };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -145,11 +146,26 @@ asio::awaitable<void> ui_round_trip(platform::Shell& shell) {
   co_await channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
 }
 
-void restore_focus_to_main(platform::Shell& shell, std::shared_ptr<platform::WebView> caller) {
+// UI thread only: the WhatsApp view's press count when the call was submitted.
+using PressCount = std::shared_ptr<std::uint64_t>;
+
+PressCount count_presses_from_now(platform::Shell& shell, std::shared_ptr<platform::WebView> view) {
+  auto count = std::make_shared<std::uint64_t>(0);
+  // Queued ahead of the evaluation, so it is read before the script runs.
+  shell.run_on_ui([count, view = std::move(view)] { *count = view->user_presses(); });
+  return count;
+}
+
+// A user who has clicked or typed into the WhatsApp view meanwhile has put the focus there
+// themselves: taking it back would send their typing to the ERP page.
+void restore_focus_to_main(platform::Shell& shell, std::shared_ptr<platform::WebView> caller,
+                           std::shared_ptr<platform::WebView> whatsapp, PressCount presses_before) {
   // Focus is a courtesy: failures are ignored and the result is returned either way.
   try {
-    shell.run_on_ui([&shell, caller = std::move(caller)] {
+    shell.run_on_ui([&shell, caller = std::move(caller), whatsapp = std::move(whatsapp),
+                     presses_before = std::move(presses_before)] {
       try {
+        if (whatsapp->user_presses() != *presses_before) return;
         if (shell.window_is_active(main_window_label)) caller->focus();
       } catch (...) {
       }
@@ -312,7 +328,9 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   const auto executor = co_await asio::this_coro::executor;
   auto channel = std::make_shared<ResultChannel>(executor, 1);
   const auto crashes_before = deps->pane->crashes->count();
+  PressCount presses_before;
   try {
+    if (want_restore_focus) presses_before = count_presses_from_now(deps->shell, view);
     auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
     view->evaluate(call, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
   } catch (const std::exception&) {
@@ -348,7 +366,7 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   // 6. Result handling.
   bool restore_focus = false;
   auto result = assist_result_from_text(std::move(text), want_restore_focus, restore_focus);
-  if (restore_focus) restore_focus_to_main(deps->shell, context.caller);
+  if (restore_focus) restore_focus_to_main(deps->shell, context.caller, view, std::move(presses_before));
   co_return result;
 }
 

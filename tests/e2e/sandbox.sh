@@ -6,6 +6,7 @@
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #              [--home-from DIR] [--proxy-only] [--expect-handoffs N] [--expect-downloads N]
+#              [--input-method ibus]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -17,6 +18,8 @@
 # exits, or after the time-out; with --screenshot it ends once the picture is taken. Hand-offs and
 # downloads may land after the page's "done": with --expect-handoffs / --expect-downloads the run
 # waits (within its time-out) until that many have arrived.
+# With --input-method ibus, GTK's input method is ibus with its plain US keyboard engine, so every
+# key goes through the input method's asynchronous round trip.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +38,7 @@ shift
 
 binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from= proxy_only=0
 expect_handoffs=0 expect_downloads=0
+input_method=
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -49,6 +53,7 @@ while (($#)); do
     --proxy-only) proxy_only=1; shift ;;
     --expect-handoffs) expect_handoffs=$2; shift 2 ;;
     --expect-downloads) expect_downloads=$2; shift 2 ;;
+    --input-method) input_method=$2; shift 2 ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -220,6 +225,7 @@ run_session() {
     /usr/bin/python3 "$notifier" "$work/notifications.jsonl" >"$work/notifier.log" 2>&1 &
     gdbus wait --session --timeout 10 org.freedesktop.Notifications >/dev/null 2>&1 || log "no notification service"
   fi
+  start_input_method
   echo "$EPOCHREALTIME" >"$work/started-at"  # wall-clock seconds at launch (the start-up benchmark)
   "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
@@ -253,8 +259,18 @@ run_session() {
     echo "$rc" >"$work/quorin.rc"
   fi
 }
-export -f run_session keyring_ready landed log
+# The input method, when asked for: the daemon up and its engine set before the program starts.
+start_input_method() {
+  [[ $input_method == ibus ]] || return 0
+  ibus-daemon --daemonize --replace --panel=disable >"$work/ibus.log" 2>&1
+  local _
+  for _ in $(seq 100); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done
+  [[ $(ibus engine 2>/dev/null) == xkb:us::eng ]] || { log "ibus did not start"; return 1; }
+  export GTK_IM_MODULE=ibus
+  log "input method: ibus, engine xkb:us::eng"
+}
+export -f run_session keyring_ready landed log start_input_method
 notifier=$here/notification-service.py
-export work binary timeout screenshot shot_delay user_display notifier expect_handoffs expect_downloads
+export work binary timeout screenshot shot_delay user_display notifier input_method expect_handoffs expect_downloads
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

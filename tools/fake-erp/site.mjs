@@ -1,6 +1,6 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
-import { execFile } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { execFile, spawn } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { webProcessHook } from './web-processes.mjs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -230,10 +230,13 @@ addEventListener('DOMContentLoaded', async () => {
 
 // Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
 // and keep a screenshot in the run's work directory.
-//   POST /__x11 {click?: [x, y], repeat?: N (clicks in a row, as a double click), keys?: "ctrl+a BackSpace",
-//                type?: "text", pixels?: [[x, y], ...], screenshot?: "NAME.png"}
-//                ->  {pixels: ["srgb(r,g,b)", ...]}
-// Done in that order. The sandbox starts its X server after this one, hence the fallback to its
+//   POST /__x11 {clipboard?: {type, base64}, click?: [x, y], repeat?: N (clicks in a row, as a double click),
+//                menu?: [x, y], keys?: "ctrl+a BackSpace", type?: "text",
+//                drag?: {files?: [{name, base64}], uris?: [...], to: [x, y]}, pixels?: [[x, y], ...],
+//                screenshot?: "NAME.png"}  ->  {pixels: ["srgb(r,g,b)", ...], dragged?: true}
+// Done in that order; `menu` is a right-click. `clipboard` puts the bytes on the clipboard as that type (xclip serves
+// them); `drag` writes the files and drags them from the file manager's stand-in (at the screen's
+// top-left corner) to the point. The sandbox starts its X server after this one, hence the fallback to its
 // display.
 async function x11(req, res, work) {
   let body = '';
@@ -243,11 +246,14 @@ async function x11(req, res, work) {
   const env = { ...process.env, DISPLAY: process.env.DISPLAY || ':99' };
   const answer = {};
   try {
-    const { click, repeat, keys, type, pixels, screenshot } = JSON.parse(body);
+    const { clipboard, click, repeat, menu, keys, type, drag, pixels, screenshot } = JSON.parse(body);
     const again = repeat > 1 ? ['--repeat', String(repeat)] : [];
+    if (clipboard) await setClipboard(clipboard, work, env);
     if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', ...again, '1'], { env });
+    if (menu) await run('xdotool', ['mousemove', ...menu.map(String), 'click', '3'], { env });
     if (keys) await run('xdotool', ['key', '--delay', '40', ...String(keys).split(/\s+/).filter(Boolean)], { env });
     if (type) await run('xdotool', ['type', '--delay', '40', String(type)], { env });
+    if (drag) answer.dragged = await dragFiles(drag, work, env);
     if (pixels) {
       const shot = join(tmpdir(), `quorin-x11-${process.pid}.png`);
       await run('import', ['-window', 'root', shot], { env });
@@ -263,6 +269,59 @@ async function x11(req, res, work) {
     answer.error = String(e);
   }
   send(res, 200, 'application/json', JSON.stringify(answer));
+}
+
+const scratch = (work, name) => {
+  if (!work || !/^[A-Za-z0-9][A-Za-z0-9._-]*$/.test(name)) throw new Error('a plain file name in the work directory');
+  const dir = join(work, 'x11-files');
+  mkdirSync(dir, { recursive: true });
+  return join(dir, name);
+};
+
+// xclip stays in the background serving the selection until another client takes it.
+async function setClipboard({ type, base64 }, work, env) {
+  const file = scratch(work, 'clipboard.bin');
+  writeFileSync(file, Buffer.from(base64, 'base64'));
+  // Its serving child keeps any inherited pipes open: give it none, and wait for the parent only.
+  const xclip = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i', file], { env, stdio: 'ignore' });
+  const code = await new Promise((resolve) => xclip.on('exit', resolve).on('error', () => resolve('not started')));
+  if (code !== 0) throw new Error(`xclip: ${code}`);
+}
+
+// A real X drag: press on the stand-in, move past the drag threshold and on in steps, release.
+// True once the stand-in reports that its drag has ended.
+async function dragFiles({ files = [], uris = [], to }, work, env) {
+  const paths = files.map(({ name, base64 }) => {
+    const file = scratch(work, name);
+    writeFileSync(file, Buffer.from(base64, 'base64'));
+    return file;
+  });
+  const source = spawn(process.env.QUORIN_DRAG_SOURCE || 'quorin_drag_source', [...paths, ...uris], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  const seen = (word) => new Promise((resolve) => {
+    const check = () => out.includes(word) && resolve(true);
+    source.stdout.on('data', (d) => { out += d; check(); });
+    source.on('exit', () => resolve(out.includes(word)));
+    check();
+  });
+  const run = promisify(execFile);
+  try {
+    if (!(await seen('ready'))) throw new Error('the drag source did not start');
+    const xdo = (...args) => run('xdotool', args.map(String), { env });
+    await xdo('mousemove', 60, 40);
+    await xdo('mousedown', 1);
+    const steps = 12;
+    for (let i = 1; i <= steps; ++i) {
+      await xdo('mousemove', Math.round(60 + ((to[0] - 60) * i) / steps), Math.round(40 + ((to[1] - 40) * i) / steps));
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await xdo('mousemove', to[0] + 1, to[1] + 1);
+    await new Promise((r) => setTimeout(r, 200));
+    await xdo('mouseup', 1);
+    return await Promise.race([seen('drag-end'), new Promise((r) => setTimeout(() => r(false), 10000))]);
+  } finally {
+    source.kill();
+  }
 }
 
 function send(res, status, type, body, headers = {}) {

@@ -8,9 +8,12 @@
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
+#include "platform/gtk/pane_fullscreen.hpp"
+#include "platform/gtk/pane_transfer.hpp"
 #include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/popups.hpp"
 #include "platform/gtk/process_termination.hpp"
+#include "platform/gtk/user_presses.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -93,6 +96,9 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
                            [](gpointer p) { delete static_cast<ChildHooks*>(p); });
     connect_child_navigation_policy(WEBKIT_WEB_VIEW(widget), hooks);
     connect_child_popups(WEBKIT_WEB_VIEW(widget), hooks);
+    connect_child_fullscreen(WEBKIT_WEB_VIEW(widget));
+    connect_child_transfers(WEBKIT_WEB_VIEW(widget));
+    count_user_presses(widget);
     connect_permission_prompt(WEBKIT_WEB_VIEW(widget), parent->overlay(), hooks->options.profile_directory);
     g_signal_connect(widget, "load-changed", G_CALLBACK(child_load_changed), hooks);
     g_signal_connect(widget, "load-failed", G_CALLBACK(child_load_failed_track), hooks);

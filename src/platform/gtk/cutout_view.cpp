@@ -6,6 +6,7 @@
 struct _QuorinCutoutView {
   WebKitWebView parent_instance;
   std::vector<quorin::platform::gtk::Rect>* holes;
+  bool suspended;
 };
 
 G_DEFINE_FINAL_TYPE(QuorinCutoutView, quorin_cutout_view, WEBKIT_TYPE_WEB_VIEW)
@@ -60,6 +61,11 @@ void cutout_view_set_holes(QuorinCutoutView* view, std::vector<Rect> holes) {
   gtk_widget_queue_draw(GTK_WIDGET(view));
 }
 
+void cutout_view_suspend_holes(QuorinCutoutView* view, bool suspended) {
+  view->suspended = suspended;
+  gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
 }  // namespace quorin::platform::gtk
 
 namespace {
@@ -69,7 +75,7 @@ using quorin::platform::gtk::Rect;
 void cutout_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
   auto* self = QUORIN_CUTOUT_VIEW(widget);
   auto* parent = GTK_WIDGET_CLASS(quorin_cutout_view_parent_class);
-  if (self->holes->empty()) {
+  if (self->holes->empty() || self->suspended) {
     parent->snapshot(widget, snapshot);
     return;
   }
@@ -88,6 +94,7 @@ void cutout_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
 gboolean cutout_contains(GtkWidget* widget, double x, double y) {
   auto* self = QUORIN_CUTOUT_VIEW(widget);
   for (const auto& h : *self->holes) {
+    if (self->suspended) break;
     if (x >= h.x && x < h.x + h.width && y >= h.y && y < h.y + h.height) return FALSE;
   }
   return GTK_WIDGET_CLASS(quorin_cutout_view_parent_class)->contains(widget, x, y);

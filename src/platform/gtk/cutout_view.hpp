@@ -24,5 +24,7 @@ std::vector<Rect> visible_region(double width, double height, const std::vector<
 
 // Holes in the widget's logical coordinates; an empty list draws the whole view.
 void cutout_view_set_holes(QuorinCutoutView* view, std::vector<Rect> holes);
+// While suspended the whole view is drawn and takes every event; the holes are kept for later.
+void cutout_view_suspend_holes(QuorinCutoutView* view, bool suspended);
 
 }  // namespace quorin::platform::gtk

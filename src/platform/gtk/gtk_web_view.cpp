@@ -4,6 +4,8 @@
 #include "platform/gtk/barrier.hpp"
 #include "platform/gtk/cutout_view.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/pane_fullscreen.hpp"
+#include "platform/gtk/user_presses.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -31,7 +33,12 @@ namespace {
 // view gets exactly its rectangle whatever size WebKit would like to have.
 constexpr char bounds_key[] = "quorin-bounds";
 
-gboolean place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+gboolean place_child(GtkOverlay* overlay, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+  if (child_fullscreen(widget)) {
+    *allocation = {0, 0, gtk_widget_get_width(GTK_WIDGET(overlay)),
+                   gtk_widget_get_height(GTK_WIDGET(overlay))};
+    return TRUE;
+  }
   const auto* rect = static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(widget), bounds_key));
   if (!rect) return FALSE;
   *allocation = *rect;
@@ -137,6 +144,10 @@ DeviceRect GtkWebView::device_bounds() const {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
   return {0, 0, gtk_widget_get_width(GTK_WIDGET(view_.get())) * scale,
           gtk_widget_get_height(GTK_WIDGET(view_.get())) * scale};
+}
+
+std::uint64_t GtkWebView::user_presses() const {
+  return view_ ? gtk::user_presses(GTK_WIDGET(view_.get())) : 0;
 }
 
 bool GtkWebView::set_cutout(const std::vector<DeviceRect>& holes) {

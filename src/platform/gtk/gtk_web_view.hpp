@@ -60,6 +60,7 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
   double scale_factor() const override;
   DeviceRect device_bounds() const override;
   bool set_cutout(const std::vector<DeviceRect>& holes) override;
+  std::uint64_t user_presses() const override;
 
   // UI thread.
   WebKitWebView* view() const { return view_.get(); }

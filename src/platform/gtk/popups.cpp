@@ -40,6 +40,12 @@ GtkWidget* open_related_window(WebKitWebView* opener, MainWindow* w) {
   g_signal_connect(popup, "create", G_CALLBACK(main_create), w);
   g_signal_connect(popup, "load-failed", G_CALLBACK(popup_load_failed), w);
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                     // The engine may say so more than once ("Open Link in New Window" does): the
+                     // view has one window, shown again.
+                     if (auto* root = gtk_widget_get_root(GTK_WIDGET(view)); root && GTK_IS_WINDOW(root)) {
+                       gtk_window_present(GTK_WINDOW(root));
+                       return;
+                     }
                      auto* window = gtk_window_new();
                      gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
                      gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));

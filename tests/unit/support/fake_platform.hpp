@@ -4,6 +4,8 @@
 #include "platform/web_view.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -55,6 +57,7 @@ class FakeWebView : public platform::WebView {
     holes_ = holes;
     return cutout_works_;
   }
+  std::uint64_t user_presses() const override { return presses_.load(); }
 
   // Test controls and observations.
   void set_evaluator(std::function<std::optional<std::string>(const std::string&)> evaluator) {
@@ -62,6 +65,8 @@ class FakeWebView : public platform::WebView {
     evaluator_ = std::move(evaluator);
   }
   void set_scale(double scale) { scale_ = scale; }
+  // The user presses a key or a button in the view (also from inside an evaluator).
+  void press() { ++presses_; }
   void set_cutout_works(bool works) { cutout_works_ = works; }
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
@@ -105,6 +110,7 @@ class FakeWebView : public platform::WebView {
   platform::LogicalRect bounds_{};
   std::vector<platform::DeviceRect> holes_;
   double scale_ = 1.0;
+  std::atomic<std::uint64_t> presses_{0};
   bool cutout_works_ = true;
   bool visible_ = true;
   bool closed_ = false;

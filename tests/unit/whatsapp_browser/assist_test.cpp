@@ -352,6 +352,29 @@ TEST_F(AssistCommandTest, FocusReturnsOnlyAfterLiveDraftTranslationWhileFocused)
   }
 }
 
+TEST_F(AssistCommandTest, FocusStaysInTheWhatsappViewTheUserClickedIntoDuringTheCall) {
+  shell.set_window_active(true);
+  answer_with(R"({"status":"filled","restoreFocus":true})");
+  whatsapp->set_evaluator([this](const std::string&) {
+    whatsapp->press();  // the user clicks into the composer while the script runs
+    std::lock_guard lock(answer_mutex);
+    return answer;
+  });
+  const auto before = main->calls().size();
+  ASSERT_TRUE(call({.action = "translate-draft", .id = "typing-1"}).is_ok());
+  const auto calls = main->calls();
+  EXPECT_EQ(std::count(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(), "focus"), 0);
+
+  // Presses before the call do not count against it.
+  whatsapp->set_evaluator([this](const std::string&) {
+    std::lock_guard lock(answer_mutex);
+    return answer;
+  });
+  ASSERT_TRUE(call({.action = "translate-draft", .id = "typing-2"}).is_ok());
+  const auto after = main->calls();
+  EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(calls.size()), after.end(), "focus"), 1);
+}
+
 class HeldAssistTest : public AssistCommandTest {
  protected:
   HeldAssistTest() { shell.put_view("quorin-whatsapp-web", held); }

@@ -1,0 +1,44 @@
+// "Open Link in New Window" from the ERP page's context menu, chosen with real X input, for a link
+// on the ERP origin and for one to another site.
+(async () => {
+  if (location.pathname !== '/') {
+    qt.report('link-window-opened', { path: location.pathname, opener: !!window.opener });
+    return;
+  }
+  if (document.readyState === 'loading') await new Promise((r) => addEventListener('DOMContentLoaded', r));
+  document.body.innerHTML = '';
+  document.body.style.cssText = 'margin: 0; min-height: 100vh; background: rgb(255, 255, 255)';
+  const link = (href, top) => {
+    const a = document.createElement('a');
+    a.href = href;
+    a.textContent = 'a link to follow';
+    a.style.cssText = `position: absolute; left: 100px; top: ${top}px; font-size: 20px`;
+    document.body.append(a);
+  };
+  link('https://erp.quorin.example/linked-page', 200);
+  link('https://other.example/linked-elsewhere', 300);
+  const offset = await qt.screenOffset([600, 600]);
+  if (!offset) {
+    await qt.report('link-window-failed', { what: 'calibration' });
+    return qt.report('done');
+  }
+  // The menu opens at the pointer; its second entry is "Open Link in New Window".
+  const openInNewWindow = async (x, y) => {
+    await qt.x11({ menu: [offset[0] + x, offset[1] + y] });
+    await qt.sleep(800);
+    await qt.x11({ click: [offset[0] + x + 100, offset[1] + y + 53] });
+  };
+  // The outside link first: the ERP link's window then covers this one.
+  const opened = async () => {
+    for (let i = 0; i < 100; ++i) {
+      if ((await (await fetch('/__reports')).text()).includes('"link-window-opened"')) return true;
+      await qt.sleep(100);
+    }
+    return false;
+  };
+  await openInNewWindow(120, 312);
+  await qt.sleep(1500);  // a hand-off leaves nothing for the page to see
+  await openInNewWindow(120, 212);
+  await opened();
+  await qt.report('done');
+})();
