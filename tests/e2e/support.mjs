@@ -29,13 +29,10 @@ export const probe = process.env.QUORIN_SHELL_PROBE;
 
 // `home`: a directory whose files are copied into the run's fresh HOME before the program starts.
 // `proxyOnly`: the hosts are reachable only through the desktop's proxy (sandbox.sh --proxy-only).
-<<<<<<< HEAD
 // `expect`: {handoffs, downloads}, how many the run waits for after the page's "done".
-export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, expect = {} } = {}) {
-=======
 // `inputMethod`: "ibus" makes it GTK's input method (sandbox.sh --input-method).
-export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, inputMethod } = {}) {
->>>>>>> i25
+export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, expect = {},
+                                          inputMethod } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
@@ -44,12 +41,9 @@ export async function runScenario(name, { timeout = 60, program = binary, home, 
   if (existsSync(scenario)) args.push('--scenario', scenario);
   if (home) args.push('--home-from', home);
   if (proxyOnly) args.push('--proxy-only');
-<<<<<<< HEAD
   if (expect.handoffs) args.push('--expect-handoffs', String(expect.handoffs));
   if (expect.downloads) args.push('--expect-downloads', String(expect.downloads));
-=======
   if (inputMethod) args.push('--input-method', inputMethod);
->>>>>>> i25
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
     running.add(child);
