@@ -160,7 +160,8 @@ asio::awaitable<Evaluation> evaluate_until(platform::WebView& view, const std::s
   auto channel = std::make_shared<ResultChannel>(executor, 1);
   try {
     auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
-    view.evaluate(script, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
+    // Results run to 12 MiB (media in Base64): the shell may bring a long one back as bytes.
+    view.evaluate_text(script, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
   } catch (const std::exception&) {
     channel->close();
     co_return Evaluation{Evaluation::refused, {}};

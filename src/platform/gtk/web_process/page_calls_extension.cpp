@@ -5,6 +5,8 @@
 //
 // Plain C API only (no C++ exceptions can cross it); the module is loaded with
 // webkit_web_context_set_web_process_extensions_directory().
+#include "platform/gtk/web_process/text_hand_off.hpp"
+
 #include <webkit/webkit-web-process-extension.h>
 
 #include <string.h>
@@ -122,7 +124,8 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
-    WebKitWebProcessExtension*, const GVariant* user_data) {
+    WebKitWebProcessExtension* extension, const GVariant* user_data) {
+  hand_off_long_texts(extension);
   // The origin whose top-level documents may call; without one, no page gets the function.
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_STRING)) {
     allowed_origin = g_variant_dup_string(const_cast<GVariant*>(user_data), nullptr);
