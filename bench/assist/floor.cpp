@@ -150,8 +150,8 @@ gboolean on_message(WebKitWebView*, WebKitUserMessage* call, gpointer data) {
   auto* f = static_cast<Floor*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(call);
   const char* command = nullptr;
-  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smsb)"))) {
-    g_variant_get(parameters, "(&sm&sb)", &command, nullptr, nullptr);
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smayb)"))) {
+    g_variant_get(parameters, "(&sm@ayb)", &command, nullptr, nullptr);
   }
   const std::string name = command ? command : "";
   if (name == "handler") {

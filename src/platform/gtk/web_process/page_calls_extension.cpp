@@ -88,11 +88,19 @@ char* utf8_text(JSCValue* value) {
 void send_call(JSCValue* command, JSCValue* json, JSCValue* bytes, JSCValue* resolve, JSCValue* reject,
                gpointer page) {
   char* command_text = utf8_text(command);
-  char* json_text = jsc_value_is_string(json) ? utf8_text(json) : nullptr;
+  // The arguments as bytes: they run to megabytes (attachments in Base64), which a string
+  // parameter would validate and copy once more. JSON.stringify made them, so they are well
+  // formed: lone surrogates come escaped.
+  GVariant* json_bytes = nullptr;
+  if (jsc_value_is_string(json)) {
+    GBytes* text = jsc_value_to_string_as_bytes(json);
+    json_bytes = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
+    g_bytes_unref(text);
+  }
   const gboolean is_bytes = jsc_value_to_boolean(bytes);
-  GVariant* parameters = g_variant_new("(smsb)", command_text ? command_text : "", json_text, is_bytes);
+  GVariant* parameters = g_variant_new("(s@mayb)", command_text ? command_text : "",
+                                       g_variant_new_maybe(G_VARIANT_TYPE_BYTESTRING, json_bytes), is_bytes);
   g_free(command_text);
-  g_free(json_text);
   auto* pending = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
   webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page), webkit_user_message_new("quorin-call", parameters),
                                        nullptr, settle, pending);
