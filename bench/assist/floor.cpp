@@ -8,11 +8,10 @@
 // product, against the same stand-in pages and the same scenario. The page calls with the name
 // of a script text as the command:
 //   "bare"         the least that yields the same result text as the product's logout-status
-//   "script"       the product's call text for logout-status: the whole assist script, called with
-//                  the argument object (the same source on every call)
-//   "defined"      the assist script defined once in the document, then called by name: what a
-//                  call would cost if the page kept the script between calls
-//   "fresh"        "script" with an id that changes on every call (a new source text each time)
+//   "defined"      the product's call text for logout-status: the assist script defined once in the
+//                  document, then called by name
+//   "script"       the whole assist script evaluated on every call (same source every time)
+//   "fresh"        the same with an id that changes on every call (a new source text each time)
 //   "script3"      the assist script grown to three times its size, same source on every call
 //   "fresh3"       the grown script with a changing id
 //   "status"       the product's call text of the status script
@@ -69,12 +68,12 @@ std::string_view trim(std::string_view text) {
 // script of three times the size, run like the one it is (strict code keeps the copies' names in
 // their blocks).
 std::string grown(std::string_view script) {
-  constexpr std::string_view start = "'use strict';", end = "return run();";
+  constexpr std::string_view start = "let args;", end = "return call;";
   const auto a = script.find(start) + start.size();
   const auto b = script.rfind(end);
   const auto body = script.substr(a, b - a);
   std::string text(script.substr(0, b));
-  text.append(end).append("\n{").append(body).append("}\n{").append(body).append("}\n})");
+  text.append(end).append("\n{").append(body).append("}\n{").append(body).append("}\n})()");
   return text;
 }
 
@@ -89,7 +88,7 @@ std::string whole_call(const std::string& script, const std::string& action, con
   return "JSON.stringify(" + script + "(" + action_arguments(action, id) + "))";
 }
 
-// Defined by the first call into a document, called by name after that.
+// The product's form: defined by the first call into a document, called by name after that.
 std::string defined_call(Floor& f, const std::string& action) {
   if (f.defined) return "JSON.stringify(window.__quorinFloorAssist(" + action_arguments(action, "") + "))";
   f.defined = true;
@@ -106,7 +105,7 @@ std::string script_for(Floor& f, const std::string& name) {
   if (name == "script3") return whole_call(f.assist3, "logout-status", "");
   if (name == "fresh3") return whole_call(f.assist3, "logout-status", std::to_string(++f.serial));
   if (name.starts_with("raw:")) return name.substr(4);
-  if (name.starts_with("call:")) return whole_call(f.assist, name.substr(5), "");
+  if (name.starts_with("call:")) return defined_call(f, name.substr(5));
   if (name == "status")
     return "JSON.stringify(" + std::string(trim(quorin::scripts::status_js)) + "({\"id\":\"\",\"key\":\"\",\"text\":\"\"}))";
   return {};
@@ -151,8 +150,8 @@ gboolean on_message(WebKitWebView*, WebKitUserMessage* call, gpointer data) {
   auto* f = static_cast<Floor*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(call);
   const char* command = nullptr;
-  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smsb)"))) {
-    g_variant_get(parameters, "(&sm&sb)", &command, nullptr, nullptr);
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smayb)"))) {
+    g_variant_get(parameters, "(&sm@ayb)", &command, nullptr, nullptr);
   }
   const std::string name = command ? command : "";
   if (name == "handler") {

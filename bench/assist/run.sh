@@ -24,23 +24,22 @@ if (!products.length || floors.length < products.length) { console.error('no res
 const ms = (v) => (v < 1 ? (v * 1000).toFixed(0) + ' us' : v.toFixed(2) + ' ms').padStart(9);
 const x = (a, b) => ('x' + (a / b).toFixed(2)).padStart(6);
 console.log('assist round trip, median of batches; each round: the floor program, then the product, in one sandbox');
-console.log('  floor bare = least script yielding the same text; floor script = the product\'s own call text (the whole');
-console.log('  script with the arguments); floor defined = the script defined once per document, then called by name');
+console.log('  floor bare = least script yielding the same text; floor defined = the product\'s call text (script defined');
+console.log('  once per document, then called by name); both through the product\'s page-call module');
 products.forEach((p, i) => {
   const f = floors[i];
   console.log(`round ${i + 1}:`);
-  console.log('  size      floor bare  floor script  floor defined   product   product/bare  product/script   page JSON.parse');
+  console.log('  size      floor bare  floor defined   product   product/bare  product/defined   page JSON.parse');
   p.results.forEach((r, j) => {
     const t = f.results[j].trip;
     const prod = r.trip.product.median;
-    console.log(`  ${r.label.padEnd(7)} ${ms(t.bare.median)}    ${ms(t.script.median)}    ${ms(t.defined.median)}  ${ms(prod)}      ${x(prod, t.bare.median)}         ${x(prod, t.script.median)}     ${ms(r.parseMs)}`);
+    console.log(`  ${r.label.padEnd(7)} ${ms(t.bare.median)}    ${ms(t.defined.median)}  ${ms(prod)}      ${x(prod, t.bare.median)}         ${x(prod, t.defined.median)}     ${ms(r.parseMs)}`);
   });
   console.log(`  status script (tiny result): floor ${ms(f.statusTripMs).trim()}, product ${ms(p.statusTripMs).trim()}`);
   const c = f.results[0].trip;
   const cost = (k) => ms(c[k].median - c.bare.median).trim();
-  console.log(`  the assist script's cost over bare at 1 KiB (${c.bare.median.toFixed(3)} ms): its length alone ${cost('padded')},` +
-              ` same source every call ${cost('script')}, new source every call ${cost('fresh')}; grown x3: same ${cost('script3')},` +
-              ` new ${cost('fresh3')}; defined once ${cost('defined')}`);
+  console.log(`  the whole assist script evaluated on every call, over bare at 1 KiB (${c.bare.median.toFixed(3)} ms): its length alone ${cost('padded')},` +
+              ` same source every call ${cost('script')}, new source every call ${cost('fresh')}; grown x3: same ${cost('script3')}, new ${cost('fresh3')}`);
   const e = f.engine;
   console.log('  floor, submit to completion (mean): ' + Object.entries(e).map(([k, v]) => `${k} ${ms(v.meanMs).trim()}`).join(', '));
 });

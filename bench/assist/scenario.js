@@ -5,8 +5,8 @@
 //            stand-in's window.__velmarLogoutStatus, which the stand-in sets to a string of the
 //            asked size; against this page's own JSON.parse of the same text.
 //   floor:   the same texts through the bare engine path, with the least script that yields them
-//            and with the product's own call text, plus the script's compile cost (a fresh source
-//            text on every call, three times the size) and what defining it once would save.
+//            and with the product's own call text, plus what evaluating the whole script on every
+//            call would cost (same source, a fresh source text on every call, three times the size).
 (async () => {
   const program = qt.benchProgram();
   if (!program) return;
@@ -87,7 +87,7 @@
       if (!answer || answer.status !== expected) short += 1;
     };
     // The compile cost shows best on a small result; the larger ones compare the two paths.
-    const kinds = floor ? (size === 1024 ? floorKinds : ['bare', 'script', 'defined']) : ['product'];
+    const kinds = floor ? (size === 1024 ? floorKinds : ['bare', 'defined']) : ['product'];
     const trip = await timedByTurns(kinds, ...trips, check);
     if (short) return fail('short result', { size, short });
     const entry = { label, size, rounds: trips[0] * trips[1], trip };

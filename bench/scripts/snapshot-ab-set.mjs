@@ -85,7 +85,10 @@ async function run(browser, html, script, members) {
   const { context, page } = await openPage(browser, { url, routes: { [url]: { body: html } } });
   try {
     await cdpEvaluate(page, `(() => { const list = document.querySelector('.conversation'); if (list) list.scrollTop = list.scrollHeight; })()`);
-    const call = `JSON.stringify(${script}(${JSON.stringify(argument(members))}))`;
+    // As the shell calls it: the function defined once in the page, then called by name, so the
+    // second snapshot also runs on whatever the first call left in the function's own scope.
+    await cdpEvaluate(page, `Object.defineProperty(window, '__abAssist', { value: ${script} }), true`);
+    const call = `JSON.stringify(window.__abAssist(${JSON.stringify(argument(members))}))`;
     const texts = [await cdpEvaluate(page, call), await cdpEvaluate(page, call)];
     texts.push(await cdpEvaluate(page, 'document.documentElement.outerHTML'));
     return texts;

@@ -3,7 +3,8 @@
 //   node bench/scripts/snapshot-bench.mjs [--runs N]
 //
 // The baseline reads each row's innerText and getBoundingClientRect once; the snapshot
-// is timed as the shell runs it (script call plus JSON.stringify of the result). Both are
+// is timed as the shell runs it (a call of the function the page has defined, plus
+// JSON.stringify of the result). Both are
 // timed inside the page, alternately, and the median of the runs is reported.
 
 import { cdpEvaluate, launchBrowser, loadScript, openPage, WHATSAPP_ORIGIN } from '../../tests/scripts/support/browser.mjs';
@@ -18,9 +19,11 @@ const WARMUP = 3;
 const script = loadScript('assist.js').trim();
 const argument = assistArgument();
 
+// As the shell does: the assist function is defined once in the page, then called by name.
+const defineExpression = `Object.defineProperty(window, '__benchAssist', { value: ${script} }), true`;
 const snapshotExpression = `(() => {
   const started = performance.now();
-  const text = JSON.stringify(${script}(${JSON.stringify(argument)}));
+  const text = JSON.stringify(window.__benchAssist(${JSON.stringify(argument)}));
   return { ms: performance.now() - started, length: text.length, messages: JSON.parse(text).messages.length };
 })()`;
 
@@ -46,6 +49,7 @@ async function measure(browser, size, withIds) {
   const { context, page } = await openPage(browser, { url, routes: { [url]: { body: html } } });
   // WhatsApp opens a chat scrolled to its newest message.
   await cdpEvaluate(page, `(() => { const list = document.querySelector('.conversation'); list.scrollTop = list.scrollHeight; })()`);
+  await cdpEvaluate(page, defineExpression);
   const snapshots = [];
   const baselines = [];
   let messages = 0;

@@ -2,6 +2,19 @@
   // Dispatch.
   // ---------------------------------------------------------------------------
 
+  // One call. State of a call lives in `args` and the element index only while it runs; what
+  // outlasts a call (operations, watches, guards) is kept on window, as between documents.
+  function call(callArgs) {
+    const outer = args;
+    args = callArgs;
+    try {
+      return run();
+    } finally {
+      closeElementIndex();
+      args = outer;
+    }
+  }
+
   function run() {
     if (location.origin !== WHATSAPP_ORIGIN) return { status: 'unavailable' };
     const action = args.action;

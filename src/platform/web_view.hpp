@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorin::platform {
@@ -48,6 +49,11 @@ class WebView {
   virtual void close() = 0;
   // Runs `script` in the top-level document; `done` runs on the UI thread.
   virtual void evaluate(std::string script, EvaluateCallback done) = 0;
+  // The same for an expression whose string may run to megabytes: a shell may move a long one by
+  // a cheaper way than the evaluation's own result. `done` gets the same text either way.
+  virtual void evaluate_text(std::string expression, EvaluateCallback done) {
+    evaluate(std::move(expression), std::move(done));
+  }
   virtual void focus() = 0;
 
   // UI thread: the host window's scale factor (device pixels per logical pixel).

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -156,6 +157,46 @@ PressCount count_presses_from_now(platform::Shell& shell, std::shared_ptr<platfo
   return count;
 }
 
+struct Evaluation {
+  enum Outcome { answered, refused, failed, expired } outcome;
+  std::string text;
+};
+
+// Evaluates `script` in `view` and waits for its text until `deadline`. `failed`: the script threw
+// or yielded no string, or its page went away; `refused`: the view would not take it.
+asio::awaitable<Evaluation> evaluate_until(platform::WebView& view, const std::string& script,
+                                           std::chrono::steady_clock::time_point deadline) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto channel = std::make_shared<ResultChannel>(executor, 1);
+  try {
+    auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
+    // Results run to 12 MiB (media in Base64): the shell may bring a long one back as bytes.
+    view.evaluate_text(script, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
+  } catch (const std::exception&) {
+    channel->close();
+    co_return Evaluation{Evaluation::refused, {}};
+  }
+  // The timer ends the wait by closing the channel. One receive is the only thing awaited: racing
+  // two awaitables would start each as a task of its own and pass the result through the pool's
+  // queue several times.
+  asio::steady_timer timer(executor, deadline);
+  auto expired = std::make_shared<std::atomic<bool>>(false);
+  timer.async_wait([channel, expired](const asio::error_code& error) {
+    if (error) return;
+    expired->store(true);
+    channel->close();
+  });
+  // Formed outside the co_await expression, which GCC 12 miscompiles when temporaries are passed
+  // to a coroutine inside it.
+  auto receive = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+  auto [error, text] = co_await std::move(receive);
+  timer.cancel();
+  // Whatever arrives from now on is dropped.
+  channel->close();
+  if (error) co_return Evaluation{expired->load() ? Evaluation::expired : Evaluation::failed, {}};
+  co_return Evaluation{Evaluation::answered, std::move(text)};
+}
+
 // A user who has clicked or typed into the WhatsApp view meanwhile has put the focus there
 // themselves: taking it back would send their typing to the ERP page.
 void restore_focus_to_main(platform::Shell& shell, std::shared_ptr<platform::WebView> caller,
@@ -197,12 +238,51 @@ std::optional<std::string_view> check_assist_arguments(const commands::WhatsappA
   return std::nullopt;
 }
 
+namespace {
+
+std::string argument_text(const json& arguments) {
+  return arguments.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::string assist_script_call(std::string_view function_expression, const json& arguments) {
   const auto expression = trim(function_expression);
-  const auto argument_text = arguments.dump(-1, ' ', false, json::error_handler_t::replace);
+  const auto argument = argument_text(arguments);
   std::string call;
-  call.reserve(expression.size() + argument_text.size() + 20);
-  call.append("JSON.stringify(").append(expression).append("(").append(argument_text).append("))");
+  call.reserve(expression.size() + argument.size() + 20);
+  call.append("JSON.stringify(").append(expression).append("(").append(argument).append("))");
+  return call;
+}
+
+std::string assist_function_name(std::string_view function_expression) {
+  // FNV-1a: a name, not a secret; it only has to change with the text.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : trim(function_expression)) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "__quorinAssist_%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+std::string assist_named_call(std::string_view name, const json& arguments) {
+  const std::string function = "window." + std::string(name);
+  return "typeof " + function + " === 'function' ? JSON.stringify(" + function + "(" + argument_text(arguments) +
+         ")) : " + json(assist_undefined).dump();
+}
+
+std::string assist_defining_call(std::string_view function_expression, std::string_view name, const json& arguments) {
+  const auto expression = trim(function_expression);
+  const auto argument = argument_text(arguments);
+  // A page that has taken the name for itself still gets its answers: the function is then made
+  // again by every call, as if there were no definition.
+  std::string call;
+  call.reserve(expression.size() + argument.size() + 2 * name.size() + 200);
+  call.append("(() => { let f = window.").append(name).append("; if (typeof f !== 'function') { f = ")
+      .append(expression).append("; try { Object.defineProperty(window, '").append(name)
+      .append("', { value: f }); } catch (error) {} } return JSON.stringify(f(").append(argument).append(")); })()");
   return call;
 }
 
@@ -319,49 +399,39 @@ asio::awaitable<Result> whatsapp_assist(std::shared_ptr<const AssistDependencies
   const auto page_url = view->current_url();
   if (!page_url || !is_whatsapp_web_url(*page_url)) co_return no_chat();
 
-  // 4. The script call.
+  // 4. The script call: the status script is small and evaluated whole; the assist function is
+  // defined by the first call into a document that lacks it.
   const bool status_query = args.action == "voice-attachment-status";
-  const auto call = status_query ? assist_script_call(deps->scripts.status, status_arguments(args))
-                                 : assist_script_call(deps->scripts.assist, assist_arguments(args));
+  const auto arguments = status_query ? status_arguments(args) : assist_arguments(args);
+  const auto call = status_query ? assist_script_call(deps->scripts.status, arguments)
+                                 : assist_named_call(deps->assist_name, arguments);
 
-  // 5. Evaluate and wait, without holding a thread.
-  const auto executor = co_await asio::this_coro::executor;
-  auto channel = std::make_shared<ResultChannel>(executor, 1);
+  // 5. Evaluate and wait, without holding a thread; one deadline covers both evaluations.
+  const auto deadline = std::chrono::steady_clock::now() + deps->result_wait;
   const auto crashes_before = deps->pane->crashes->count();
   PressCount presses_before;
-  try {
-    if (want_restore_focus) presses_before = count_presses_from_now(deps->shell, view);
-    auto sender = std::make_shared<OneSlotSender<std::string>>(channel);
-    view->evaluate(call, [sender](std::optional<std::string> text) { sender->offer(std::move(text)); });
-  } catch (const std::exception&) {
-    channel->close();
-    co_return Result::fail(std::string(unreadable));
+  if (want_restore_focus) {
+    try {
+      presses_before = count_presses_from_now(deps->shell, view);
+    } catch (const std::exception&) {
+      co_return Result::fail(std::string(unreadable));
+    }
   }
-  // The timer ends the wait by closing the channel. One receive is the only thing awaited: racing
-  // two awaitables would start each as a task of its own and pass the result through the pool's
-  // queue several times.
-  asio::steady_timer timer(executor, deps->result_wait);
-  auto expired = std::make_shared<std::atomic<bool>>(false);
-  timer.async_wait([channel, expired](const asio::error_code& error) {
-    if (error) return;
-    expired->store(true);
-    channel->close();
-  });
-  // Formed outside the co_await expression, which GCC 12 miscompiles when temporaries are passed
-  // to a coroutine inside it.
-  auto receive = channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
-  auto [error, text] = co_await std::move(receive);
-  timer.cancel();
-  // Whatever arrives from now on is dropped.
-  channel->close();
+  auto evaluation = co_await evaluate_until(*view, call, deadline);
+  if (!status_query && evaluation.outcome == Evaluation::answered && evaluation.text == assist_undefined) {
+    evaluation = co_await evaluate_until(*view, assist_defining_call(deps->scripts.assist, deps->assist_name, arguments),
+                                         deadline);
+  }
+  if (evaluation.outcome == Evaluation::refused) co_return Result::fail(std::string(unreadable));
   // An evaluation that died with its page: there is no chat to talk to until the page is back.
   const auto lost = [&] {
     return deps->pane->crashes->count() != crashes_before ? no_chat() : Result::fail(std::string(timed_out));
   };
-  if (error) {
-    if (!expired->load()) co_await ui_round_trip(deps->shell);
+  if (evaluation.outcome != Evaluation::answered) {
+    if (evaluation.outcome == Evaluation::failed) co_await ui_round_trip(deps->shell);
     co_return lost();
   }
+  auto& text = evaluation.text;
 
   // 6. Result handling.
   bool restore_focus = false;

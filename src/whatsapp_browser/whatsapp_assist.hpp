@@ -34,7 +34,8 @@ inline constexpr std::string_view too_large = "会话辅助返回的数据过大
 inline constexpr std::size_t max_assist_result_bytes = 12582912;
 inline constexpr std::chrono::milliseconds assist_result_wait{5000};
 
-// The two page scripts, each one function expression (surrounding white space is trimmed).
+// The two page scripts, each one expression whose value is a function (surrounding white space is
+// trimmed).
 struct AssistScripts {
   std::string assist;
   std::string status;
@@ -47,6 +48,20 @@ std::optional<std::string_view> check_assist_arguments(const commands::WhatsappA
 // The page-side call: the script asked to return its result as one JSON string, so the shell
 // hands a single string across instead of converting a large object value by value.
 std::string assist_script_call(std::string_view function_expression, const nlohmann::json& arguments);
+
+// The assist script is tens of kilobytes, and its arguments differ from call to call: evaluated
+// whole, every call would parse it again, and compile it again for every new argument text, on
+// WhatsApp's main thread. So it is defined once per document, as a window member that the page
+// can neither replace nor enumerate, and then called by name. The name carries a hash of the
+// script, so a document never runs another script's definition.
+std::string assist_function_name(std::string_view function_expression);
+// Calls the defined function, or yields assist_undefined when the document has no definition.
+std::string assist_named_call(std::string_view name, const nlohmann::json& arguments);
+// Defines the function (unless the document has it already), then calls it.
+std::string assist_defining_call(std::string_view function_expression, std::string_view name,
+                                 const nlohmann::json& arguments);
+// Not a JSON text, so no result can be mistaken for it.
+inline constexpr std::string_view assist_undefined = "quorin: assist function undefined";
 
 // What the command learns from a result text without building a document of its own.
 struct ResultInspection {
@@ -63,8 +78,9 @@ struct AssistDependencies {
   std::shared_ptr<BrowserPane> pane;
   platform::Shell& shell;
   AssistScripts scripts;
-  // How long one evaluation may take; tests shorten it.
+  // How long one call may wait for its evaluation(s); tests shorten it.
   std::chrono::steady_clock::duration result_wait = assist_result_wait;
+  std::string assist_name = assist_function_name(scripts.assist);
 };
 
 asio::awaitable<commands::Result> whatsapp_assist(std::shared_ptr<const AssistDependencies> deps,

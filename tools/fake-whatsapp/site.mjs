@@ -29,6 +29,8 @@ export const resultStatusBody = `
 //                       hook tells the processes apart by that)
 //   {do: "result", size} makes the logout status a string that gives an assist result text
 //                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
+//   {do: "hold", name}  takes the global `name` for the page itself (a non-configurable member of
+//                       window), reports "whatsapp-hold" with whether it could
 const testHooks = `
 (() => {
   const report = (name, data) => fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'application/json' },
@@ -82,6 +84,15 @@ const testHooks = `
       // Plain ASCII, so characters and bytes agree; the same text the benchmark parses.
       window.__velmarLogoutStatus = resultStatus(size);
       report('whatsapp-result', { size });
+    },
+    hold({ name }) {
+      let held = true;
+      try {
+        Object.defineProperty(window, name, { value: 'taken', configurable: false });
+      } catch (error) {
+        held = false;
+      }
+      report('whatsapp-hold', { global: name, held });
     },
   };
   new EventSource('/__e2e/commands').onmessage = (e) => {

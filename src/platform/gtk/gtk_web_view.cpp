@@ -6,6 +6,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/pane_fullscreen.hpp"
 #include "platform/gtk/user_presses.hpp"
+#include "platform/gtk/text_hand_off.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,11 @@ void GtkWebView::on_ui(F f) {
 }
 
 namespace {
+
+struct Evaluation {
+  EvaluateCallback done;
+  bool handed_off;
+};
 
 // Child views are placed by the overlay's "get-child-position" handler from these bounds, so the
 // view gets exactly its rectangle whatever size WebKit would like to have.
@@ -97,17 +103,25 @@ void GtkWebView::close() {
 }
 
 void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
+  run_script(std::move(script), false, std::move(done));
+}
+
+void GtkWebView::evaluate_text(std::string expression, EvaluateCallback done) {
+  run_script(hand_off_expression(expression), true, std::move(done));
+}
+
+void GtkWebView::run_script(std::string script, bool handed_off, EvaluateCallback done) {
   auto self = shared_from_this();
-  auto run = [self, script = std::move(script), done = std::move(done)]() mutable {
+  auto run = [self, script = std::move(script), handed_off, done = std::move(done)]() mutable {
     if (!self->view_) {
       if (done) done(std::nullopt);
       return;
     }
-    auto* pending = new EvaluateCallback(std::move(done));
+    auto* pending = new Evaluation{std::move(done), handed_off};
     webkit_web_view_evaluate_javascript(
         self->view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<EvaluateCallback> callback(static_cast<EvaluateCallback*>(data));
+          std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
           GError* error = nullptr;
           JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
           std::optional<std::string> text;
@@ -124,7 +138,11 @@ void GtkWebView::evaluate(std::string script, EvaluateCallback done) {
             g_object_unref(value);
           }
           g_clear_error(&error);
-          if (*callback) barrier("evaluate callback", [&] { (*callback)(std::move(text)); });
+          if (evaluation->handed_off) {
+            take_handed_off(WEBKIT_WEB_VIEW(source), std::move(text), std::move(evaluation->done));
+          } else if (evaluation->done) {
+            barrier("evaluate callback", [&] { evaluation->done(std::move(text)); });
+          }
         },
         pending);
   };

@@ -56,6 +56,8 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
   void reload() override;
   void close() override;
   void evaluate(std::string script, EvaluateCallback done) override;
+  // Long strings come back through the page's web-process module (text_hand_off.hpp).
+  void evaluate_text(std::string expression, EvaluateCallback done) override;
   void focus() override;
   double scale_factor() const override;
   DeviceRect device_bounds() const override;
@@ -70,6 +72,7 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
  private:
   template <class F>
   void on_ui(F f);
+  void run_script(std::string script, bool handed_off, EvaluateCallback done);
 
   GtkShell& shell_;
   const std::string label_;

@@ -62,13 +62,19 @@ gboolean call_received(WebKitWebView*, WebKitUserMessage* message, gpointer data
   auto* receiver = static_cast<Receiver*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   PageCall call;
-  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smsb)"))) {
+  // The arguments' JSON text comes as bytes (see the module's send_call).
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(smayb)"))) {
     const char* command = nullptr;
-    const char* args = nullptr;
+    GVariant* args = nullptr;
     gboolean bytes = FALSE;
-    g_variant_get(parameters, "(&sm&sb)", &command, &args, &bytes);
+    g_variant_get(parameters, "(&sm@ayb)", &command, &args, &bytes);
     call.command = command;
-    if (args) call.args_json = std::string(args);
+    if (args) {
+      gsize size = 0;
+      const auto* data = static_cast<const char*>(g_variant_get_fixed_array(args, &size, 1));
+      call.args_json = std::string(data, size);
+      g_variant_unref(args);
+    }
     call.bytes_payload = bytes;
   }
   call.caller = receiver->caller;

@@ -68,9 +68,12 @@ class AssistCommandTest : public testing::PaneCommandTest {
   AssistCommandTest() {
     grant_lease();
     pane->loaded->store(true);
-    whatsapp->set_evaluator([this](const std::string& script) {
+    // A document that keeps the assist function once a call has defined it.
+    whatsapp->set_evaluator([this](const std::string& script) -> std::optional<std::string> {
       std::lock_guard lock(answer_mutex);
       last_script = script;
+      if (script.find("Object.defineProperty(window, '" + assist_name + "'") != std::string::npos) defined = true;
+      else if (script.find(assist_name) != std::string::npos && !defined) return std::string(assist_undefined);
       return answer;
     });
     install(5s);
@@ -87,13 +90,22 @@ class AssistCommandTest : public testing::PaneCommandTest {
     std::lock_guard lock(answer_mutex);
     answer = std::move(text);
   }
-  // The argument object the script was called with.
+  // The argument object the status script, or the assist function, was last called with.
   json evaluated_arguments(std::string_view function_expression) {
     std::lock_guard lock(answer_mutex);
-    const std::string prefix = "JSON.stringify(" + std::string(function_expression) + "(";
-    EXPECT_TRUE(last_script.starts_with(prefix)) << last_script;
-    EXPECT_TRUE(last_script.ends_with("))")) << last_script;
-    return json::parse(last_script.substr(prefix.size(), last_script.size() - prefix.size() - 2));
+    if (function_expression == status_script) {
+      const std::string prefix = "JSON.stringify(" + std::string(function_expression) + "(";
+      EXPECT_TRUE(last_script.starts_with(prefix)) << last_script;
+      EXPECT_TRUE(last_script.ends_with("))")) << last_script;
+      return json::parse(last_script.substr(prefix.size(), last_script.size() - prefix.size() - 2));
+    }
+    EXPECT_EQ(assist_name, assist_function_name(function_expression));
+    const bool defining = last_script.find("Object.defineProperty") != std::string::npos;
+    const std::string callee = defining ? "JSON.stringify(f(" : "window." + assist_name + "(";
+    const auto start = last_script.rfind(callee);
+    const auto end = defining ? last_script.rfind(")); })()") : last_script.rfind(")) : ");
+    EXPECT_TRUE(start != std::string::npos && end != std::string::npos && end > start) << last_script;
+    return json::parse(last_script.substr(start + callee.size(), end - start - callee.size()));
   }
   static void expect_failure(const Result& result, std::string_view message) {
     ASSERT_FALSE(result.is_ok()) << result.json_text();
@@ -108,6 +120,8 @@ class AssistCommandTest : public testing::PaneCommandTest {
   std::mutex answer_mutex;
   std::optional<std::string> answer = R"({"status":"active"})";
   std::string last_script;
+  const std::string assist_name = assist_function_name(assist_script);
+  bool defined = false;
 };
 
 TEST_F(AssistCommandTest, CallerAndLeaseComeBeforeEverythingElse) {
@@ -125,7 +139,7 @@ TEST_F(AssistCommandTest, CallerAndLeaseComeBeforeEverythingElse) {
   clock->advance(60s);  // the lease's end
   expect_failure(call(request("snapshot")), no_access);
   expect_failure(call({.action = "no-such-action", .language = "EN"}), no_access);
-  EXPECT_EQ(whatsapp->scripts().size(), 1u);  // only the first call got through
+  EXPECT_EQ(whatsapp->scripts().size(), 2u);  // only the first call got through (and defined the function)
 }
 
 TEST_F(AssistCommandTest, ActionListIsCheckedBeforeAnyLimit) {
@@ -241,6 +255,33 @@ TEST_F(AssistCommandTest, AssistScriptGetsTheNineMemberObject) {
   EXPECT_EQ(evaluated_arguments("(function (request) { return request; })"),
             json({{"action", "attach"}, {"key", "123@c.us|Ann"}, {"id", "m1"}, {"text", "t"}, {"items", items},
                   {"file", file}, {"observeAudio", false}, {"resolveContactNumber", true}, {"language", "zh-Hant"}}));
+}
+
+TEST_F(AssistCommandTest, AssistFunctionIsDefinedOncePerDocumentAndThenCalledByName) {
+  const auto carries_script = [](const std::string& script) {
+    return script.find("(function (request) { return request; })") != std::string::npos;
+  };
+  ASSERT_TRUE(call(request("snapshot")).is_ok());
+  ASSERT_TRUE(call(request("login-status")).is_ok());
+  auto scripts = whatsapp->scripts();
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_FALSE(carries_script(scripts[0]));  // answered "undefined" in a fresh document
+  EXPECT_TRUE(carries_script(scripts[1]));
+  EXPECT_FALSE(carries_script(scripts[2]));
+  EXPECT_EQ(evaluated_arguments(assist_script)["action"], "login-status");
+
+  {
+    std::lock_guard lock(answer_mutex);
+    defined = false;  // a new document
+  }
+  ASSERT_TRUE(call(request("snapshot")).is_ok());
+  scripts = whatsapp->scripts();
+  ASSERT_EQ(scripts.size(), 5u);
+  EXPECT_TRUE(carries_script(scripts[4]));
+
+  // Texts of other scripts never carry the name; a different script gets a different one.
+  EXPECT_NE(assist_function_name("(function (other) { return other; })"), assist_name);
+  EXPECT_EQ(assist_function_name("  (function (request) { return request; })\n"), assist_name);
 }
 
 TEST_F(AssistCommandTest, MembersThePageLeftOutGetTheirDefaults) {

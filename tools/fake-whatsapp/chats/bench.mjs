@@ -2,7 +2,8 @@
 // /chat/bench?rows=N&ids=1|0. The page opens scrolled to its newest message and then sets the
 // logout status (which the assist script reports) to "bench-ready". On the command
 // {do: "snapshot-bench", runs, warmup} it times, inside the page and by turns, a plain pass over
-// the rows and the assist script's snapshot exactly as the shell evaluates it, reports
+// the rows and the assist script's snapshot as the shell calls it (the function defined once, then
+// called by name), reports
 // "snapshot-inpage" and sets the status to "bench-done".
 // The script is read from the file QUORIN_BENCH_ASSIST_JS names (the composed build/scripts/assist.js).
 import { readFileSync } from 'node:fs';
@@ -17,8 +18,10 @@ const argument = {
 
 const bench = (script) => `
 (() => {
-  const call = 'JSON.stringify(' + ${JSON.stringify(script)} + '(' + ${JSON.stringify(JSON.stringify(argument))} + '))';
+  // As the shell does: the assist function defined once in the document, then called by name.
   const evaluate = (0, eval);
+  Object.defineProperty(window, '__benchAssist', { value: evaluate(${JSON.stringify(script)}) });
+  const call = 'JSON.stringify(window.__benchAssist(' + ${JSON.stringify(JSON.stringify(argument))} + '))';
   const report = (name, data) => fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ name, ...data }) });
   const median = (values) => {

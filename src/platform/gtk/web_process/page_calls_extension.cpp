@@ -5,6 +5,8 @@
 //
 // Plain C API only (no C++ exceptions can cross it); the module is loaded with
 // webkit_web_context_set_web_process_extensions_directory().
+#include "platform/gtk/web_process/text_hand_off.hpp"
+
 #include <webkit/webkit-web-process-extension.h>
 
 #include <string.h>
@@ -86,11 +88,19 @@ char* utf8_text(JSCValue* value) {
 void send_call(JSCValue* command, JSCValue* json, JSCValue* bytes, JSCValue* resolve, JSCValue* reject,
                gpointer page) {
   char* command_text = utf8_text(command);
-  char* json_text = jsc_value_is_string(json) ? utf8_text(json) : nullptr;
+  // The arguments as bytes: they run to megabytes (attachments in Base64), which a string
+  // parameter would validate and copy once more. JSON.stringify made them, so they are well
+  // formed: lone surrogates come escaped.
+  GVariant* json_bytes = nullptr;
+  if (jsc_value_is_string(json)) {
+    GBytes* text = jsc_value_to_string_as_bytes(json);
+    json_bytes = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
+    g_bytes_unref(text);
+  }
   const gboolean is_bytes = jsc_value_to_boolean(bytes);
-  GVariant* parameters = g_variant_new("(smsb)", command_text ? command_text : "", json_text, is_bytes);
+  GVariant* parameters = g_variant_new("(s@mayb)", command_text ? command_text : "",
+                                       g_variant_new_maybe(G_VARIANT_TYPE_BYTESTRING, json_bytes), is_bytes);
   g_free(command_text);
-  g_free(json_text);
   auto* pending = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
   webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page), webkit_user_message_new("quorin-call", parameters),
                                        nullptr, settle, pending);
@@ -122,7 +132,8 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
-    WebKitWebProcessExtension*, const GVariant* user_data) {
+    WebKitWebProcessExtension* extension, const GVariant* user_data) {
+  hand_off_long_texts(extension);
   // The origin whose top-level documents may call; without one, no page gets the function.
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_STRING)) {
     allowed_origin = g_variant_dup_string(const_cast<GVariant*>(user_data), nullptr);
