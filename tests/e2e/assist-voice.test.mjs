@@ -8,11 +8,12 @@ import { named, runScenario } from './support.mjs';
 // What the recorder took must be the clip: a take a little longer than the clip (it runs from the
 // microphone's opening to the pause), sounding for about the clip's length, at the tone's pitch. A
 // sine at half of full scale has an rms of 0.354. On a loaded machine the engine drops buffers
-// (silent gaps, a lower rms), so the sounding part may fall short of the clip, never exceed it.
+// (silent gaps, a lower rms), so the sounding part may fall short of the clip; an underrun can also
+// repeat a buffer or two (3.34 s of a 3 s clip seen once with the whole suite running in parallel).
 function assertClip(take, seconds) {
   assert.equal(take.sent, true);
   assert.ok(take.seconds >= seconds && take.seconds < seconds + 2.5, `a take of ${take.seconds} s for a ${seconds} s clip`);
-  assert.ok(take.activeSeconds > seconds * 0.6 && take.activeSeconds < seconds + 0.3, `sounding ${take.activeSeconds} s of a ${seconds} s clip`);
+  assert.ok(take.activeSeconds > seconds * 0.6 && take.activeSeconds < seconds + 0.5, `sounding ${take.activeSeconds} s of a ${seconds} s clip`);
   assert.ok(take.rms > 0.1 && take.rms < 0.4, `rms ${take.rms}`);
   assert.ok(Math.abs(take.hz - 440) < 30, `pitch ${take.hz} Hz`);
 }
