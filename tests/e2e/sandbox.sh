@@ -5,7 +5,7 @@
 #
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
-#              [--home-from DIR] [--proxy-only]
+#              [--home-from DIR] [--proxy-only] [--socks-only]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -13,7 +13,8 @@
 # shown), quorin.log, quorin.rc, server.log, started-at (the launch's wall-clock time) and home/
 # (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
 # environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
-# tunnels it made. The run ends when a page reports "done" (or DIR/done appears), when the program
+# tunnels it made. With --socks-only the host names resolve nowhere but in the desktop's SOCKS5
+# proxy (the environment's https_proxy), which logs its requests to proxy.jsonl. The run ends when a page reports "done" (or DIR/done appears), when the program
 # exits, or after the time-out; with --screenshot it ends once the picture is taken.
 set -euo pipefail
 
@@ -32,6 +33,7 @@ fi
 shift
 
 binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from= proxy_only=0
+socks_only=0
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -44,6 +46,7 @@ while (($#)); do
     --user-display) user_display=1; shift ;;
     --home-from) home_from=$(realpath "$2"); shift 2 ;;
     --proxy-only) proxy_only=1; shift ;;
+    --socks-only) socks_only=1; shift ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -73,10 +76,12 @@ else
   printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
 fi
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
+# SOCKS5 only: no local name for the hosts at all (and no name server answers).
+((socks_only)) && printf '127.0.0.1 localhost\n::1 localhost\n' >"$work/etc/hosts"
 mount --bind "$work/etc/hosts" /etc/hosts
 [[ -e /etc/resolv.conf ]] && mount --bind "$work/etc/resolv.conf" "$(realpath /etc/resolv.conf)"
 
-# TLS: the system's trust plus the test CA, where WebKit and libcurl look for it.
+# TLS: the system's trust plus the test CA, where WebKit and GIO look for it.
 certs=$(dirname "$work")/test-ca
 bash "$root/tools/make-test-ca.sh" "$certs" "${hosts[@]}"
 cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/etc/ca-certificates.crt"
@@ -115,6 +120,13 @@ if ((proxy_only)); then
   node "$root/tools/fake-erp/connect-proxy.mjs" --log "$work/proxy.jsonl" >"$work/proxy.log" 2>&1 &
   for _ in $(seq 600); do grep -q '^listening' "$work/proxy.log" && break; sleep 0.1; done
   export https_proxy=http://127.0.0.1:3128 HTTPS_PROXY=http://127.0.0.1:3128
+fi
+
+if ((socks_only)); then
+  : >"$work/proxy.jsonl"
+  node "$root/tools/fake-erp/socks5-proxy.mjs" --log "$work/proxy.jsonl" >"$work/socks.log" 2>&1 &
+  for _ in $(seq 600); do grep -q '^listening' "$work/socks.log" && break; sleep 0.1; done
+  export https_proxy=socks5://127.0.0.1:1080 HTTPS_PROXY=socks5://127.0.0.1:1080
 fi
 
 if ((!user_display)); then

@@ -29,15 +29,18 @@ export const probe = process.env.QUORIN_SHELL_PROBE;
 
 // `home`: a directory whose files are copied into the run's fresh HOME before the program starts.
 // `proxyOnly`: the hosts are reachable only through the desktop's proxy (sandbox.sh --proxy-only).
-export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false } = {}) {
+// `socksOnly`: their names resolve only in the desktop's SOCKS5 proxy (sandbox.sh --socks-only).
+// `scenario`: the scenario file's name when it differs from the run's.
+export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, socksOnly = false, scenario: scenarioName = name } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
   const args = ['--binary', program, '--work', work, '--timeout', String(timeout)];
-  const scenario = join(here, 'scenarios', `${name}.js`);
+  const scenario = join(here, 'scenarios', `${scenarioName}.js`);
   if (existsSync(scenario)) args.push('--scenario', scenario);
   if (home) args.push('--home-from', home);
   if (proxyOnly) args.push('--proxy-only');
+  if (socksOnly) args.push('--socks-only');
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
     running.add(child);

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+
 namespace quorin::whatsapp_browser::test {
 namespace {
 
@@ -121,17 +123,26 @@ TEST_F(BindExchangeTest, TakesTheDesktopsProxyForTheBindUrl) {
   } cases[] = {
       {{"direct://"}, true},
       {{}, true},                         // the lookup failed: direct, as GIO itself does
-      {{"ftp://proxy.example:21"}, false},  // nothing curl can use: no way out
+      {{"ftp://proxy.example:21"}, false},  // no kind the network stack speaks: no way out
       {{"ftp://proxy.example:21", "direct://"}, true},
       {{nobody}, false},  // the proxy is really used: nobody listens there
-      {{nobody, "direct://"}, false},
+      {{nobody, "direct://"}, true},  // the next way out, as the web views try them
   };
   for (const auto& c : cases) {
     auto proxies = std::make_shared<FixedProxies>(c.answer);
     PaneHarness h(make_client(server_->origin(), test_ca_dir + "/ca.pem", proxies));
     EXPECT_EQ(h.bind(), c.binds ? success() : failure(msg::service_unavailable)) << ::testing::PrintToString(c.answer);
-    EXPECT_EQ(proxies->asked, std::vector<std::string>{server_->origin() + "/api/whatsapp/native/bind"});
+    // Asked for the server, as the views' network stack asks.
+    EXPECT_EQ(proxies->asked, std::vector<std::string>{server_->origin()});
   }
+
+  // The environment's proxy variables play no part when the desktop says direct.
+  const char* variables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* variable : variables) setenv(variable, nobody.c_str(), 1);
+  PaneHarness direct(make_client(server_->origin(), test_ca_dir + "/ca.pem",
+                                 std::make_shared<FixedProxies>(std::vector<std::string>{"direct://"})));
+  EXPECT_EQ(direct.bind(), success());
+  for (const char* variable : variables) unsetenv(variable);
 }
 
 TEST_F(BindExchangeTest, TicketsAppearInNoOutput) {
