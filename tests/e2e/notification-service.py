@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # A desktop notification service for the sandbox's session bus: owns
 # org.freedesktop.Notifications and appends every notification it is asked to show to the file
-# given as its argument, one JSON line {app, summary, body}.
+# given as its argument, one JSON line {app, summary, body, actions} (actions: the buttons' labels).
 import json
 import sys
 
@@ -33,9 +33,12 @@ count = 0
 def call(connection, sender, path, interface, method, parameters, invocation):
     global count
     if method == 'Notify':
-        app, _, _, summary, body = parameters.unpack()[:5]
+        app, _, _, summary, body, actions = parameters.unpack()[:6]
+        # Pairs of action key and label; the key "default" is the notification's own click.
+        labels = [actions[i + 1] for i in range(0, len(actions) - 1, 2) if actions[i] != 'default']
         with open(shown, 'a', encoding='utf-8') as out:
-            out.write(json.dumps({'app': app, 'summary': summary, 'body': body}, ensure_ascii=False) + '\n')
+            out.write(json.dumps({'app': app, 'summary': summary, 'body': body, 'actions': labels},
+                                 ensure_ascii=False) + '\n')
         count += 1
         invocation.return_value(GLib.Variant('(u)', (count,)))
     elif method == 'GetCapabilities':

@@ -1,6 +1,7 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
 import { execFile } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+import { handleDownload } from './download-route.mjs';
 import { webProcessHook } from './web-processes.mjs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -258,6 +259,15 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
   const feature = /^\/__demo\/([a-z0-9-]+\.js)$/.exec(path);
   if (feature && demoFeatures().includes(feature[1])) {
     return send(res, 200, 'text/javascript', readFileSync(new URL(feature[1], demoDir), 'utf8'));
+  }
+  if (path === '/__download') return handleDownload(req, res, new URL(req.url, erpOrigin));
+  // The desktop notifications shown so far (the sandbox's stand-in writes them to the work folder).
+  if (path === '/__notifications') {
+    let shown = '';
+    try {
+      shown = readFileSync(join(work, 'notifications.jsonl'), 'utf8');
+    } catch {}
+    return send(res, 200, 'application/json', JSON.stringify(shown.split('\n').filter(Boolean).map((l) => JSON.parse(l))));
   }
   if (host === otherHost) {
     if (path === '/frame') {
