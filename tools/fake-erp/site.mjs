@@ -274,6 +274,21 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
       return send(res, 200, 'text/html; charset=utf-8',
         `<!doctype html><title>other</title><script src="/__harness.js"></script><script>${otherFrame}</script><p>other host frame</p>`);
     }
+    // A third-party frame that sends the top-level document elsewhere with a scripted form, every
+    // 100 ms, 30 times; then it tells the page embedding it.
+    if (path === '/flood') {
+      const round = (new URL(req.url, 'https://' + otherHost).searchParams.get('round') || '0').replace(/\D/g, '');
+      return send(res, 200, 'text/html; charset=utf-8',
+        `<!doctype html><title>flood</title><form target="_top" action="https://${otherHost}/flooded">
+         <input name="round" value="${round}"><input name="n"></form><script>
+         const form = document.forms[0];
+         let n = 0;
+         const timer = setInterval(() => {
+           form.n.value = String(++n);
+           form.submit();
+           if (n === 30) { clearInterval(timer); top.postMessage('flood-ended', '*'); }
+         }, 100);</script>`);
+    }
     if (path.startsWith('/download/')) {
       return send(res, 200, 'text/csv', 'id,total\n1,2\n', { 'Content-Disposition': 'attachment; filename="other.csv"' });
     }
