@@ -13,7 +13,10 @@ test('downloads take a free name that fits, never touch a file there, and are an
     mkdirSync(join(home, 'Downloads'));
     writeFileSync(join(home, 'Downloads', 'photo.jpg'), 'old photo');
     writeFileSync(join(home, 'Downloads', 'quote.pdf'), 'old quote');
+    // "打开所在文件夹" of every notification is pressed as it is shown.
+    process.env.QUORIN_NOTIFICATION_CLICKS = '打开所在文件夹';
     const run = await runScenario('downloads', { timeout: 90, home });
+    delete process.env.QUORIN_NOTIFICATION_CLICKS;
     const [result] = named(run, 'downloads');
     assert.ok(result, run.log);
     assert.deepEqual(result.opened, { ok: true });
@@ -30,7 +33,7 @@ test('downloads take a free name that fits, never touch a file there, and are an
 
     // One notification per download that ended, none for the refused one.
     const finished = (name) => ({ summary: '下载完成', body: name, actions: ['打开', '打开所在文件夹'] });
-    const seen = result.shown.map(({ summary, body, actions }) => ({ summary, body, actions }));
+    const seen = result.notifications.map(({ summary, body, actions }) => ({ summary, body, actions }));
     const byName = (a, b) => (a.body < b.body ? -1 : a.body > b.body ? 1 : 0);
     assert.deepEqual(seen.sort(byName), [
       { summary: '下载失败', body: 'broken.bin', actions: [] },
@@ -40,6 +43,12 @@ test('downloads take a free name that fits, never touch a file there, and are an
       finished('upper.txt'),
       finished(long),
     ].sort(byName));
+
+    // It shows the file in the desktop's file manager.
+    const uri = (name) => `file://${encodeURI(join(downloads, name))}`;
+    const saved = ['nested.txt', 'photo (1).jpg', 'quote (1).pdf', 'upper.txt', long];
+    assert.deepEqual(result.fileManager.map((call) => call.ShowItems).sort(), saved.map((name) => [uri(name)]).sort());
+    assert.deepEqual(result.handoffs, []);
   } finally {
     rmSync(home, { recursive: true, force: true });
   }

@@ -261,13 +261,20 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
     return send(res, 200, 'text/javascript', readFileSync(new URL(feature[1], demoDir), 'utf8'));
   }
   if (path === '/__download') return handleDownload(req, res, new URL(req.url, erpOrigin));
-  // The desktop notifications shown so far (the sandbox's stand-in writes them to the work folder).
-  if (path === '/__notifications') {
-    let shown = '';
-    try {
-      shown = readFileSync(join(work, 'notifications.jsonl'), 'utf8');
-    } catch {}
-    return send(res, 200, 'application/json', JSON.stringify(shown.split('\n').filter(Boolean).map((l) => JSON.parse(l))));
+  // What the desktop was asked so far, as the sandbox's stand-ins write it to the work folder: the
+  // notifications shown, the file manager's calls and the hand-offs.
+  if (path === '/__desktop') {
+    const lines = (name) => {
+      try {
+        return readFileSync(join(work, name), 'utf8').split('\n').filter(Boolean);
+      } catch {
+        return [];
+      }
+    };
+    const json = (name) => lines(name).map((l) => JSON.parse(l));
+    return send(res, 200, 'application/json', JSON.stringify({
+      notifications: json('notifications.jsonl'), fileManager: json('file-manager.jsonl'), handoffs: lines('handoffs.txt'),
+    }));
   }
   if (host === otherHost) {
     if (path === '/frame') {

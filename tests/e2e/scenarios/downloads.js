@@ -1,6 +1,6 @@
 // Downloads in the main view (names with folders, "Attachment" in capitals, a very long name, a
-// broken transfer, one the policy refuses) and in the WhatsApp view, then the notifications the
-// desktop was sent for them.
+// broken transfer, one the policy refuses) and in the WhatsApp view, then what the desktop was
+// asked for them: notifications, and what their buttons opened.
 (async () => {
   const frame = (src) => {
     const f = document.createElement('iframe');
@@ -19,16 +19,19 @@
     frame(download({ name: '报'.repeat(82) + '.pdf' }));
     frame(download({ name: 'broken.bin', fail: '1' }));
     // Once all five have ended, on to the WhatsApp view.
-    const notifications = async () => (await fetch('/__notifications')).json();
-    for (const until = Date.now() + 30000; Date.now() < until && (await notifications()).length < 4; ) await qt.sleep(200);
+    const desktop = async () => (await fetch('/__desktop')).json();
+    for (const until = Date.now() + 30000; Date.now() < until && (await desktop()).notifications.length < 4; ) await qt.sleep(200);
     location.href = '/whatsapp';
     return;
   }
   if (location.pathname !== '/whatsapp' || qt.step() !== 'whatsapp') return;
   const opened = await qt.openChat('downloads');
-  const notifications = async () => (await fetch('/__notifications')).json();
-  let shown = [];
-  for (const until = Date.now() + 30000; Date.now() < until && shown.length < 6; await qt.sleep(200)) shown = await notifications();
-  await qt.report('downloads', { opened, shown });
+  // Six notifications; the test presses a button of each of the five that have them.
+  const ended = (d) => d.notifications.length >= 6 && d.fileManager.length >= 5;
+  let desktop = { notifications: [], fileManager: [], handoffs: [] };
+  for (const until = Date.now() + 30000; Date.now() < until && !ended(desktop); await qt.sleep(200)) {
+    desktop = await (await fetch('/__desktop')).json();
+  }
+  await qt.report('downloads', { opened, ...desktop });
   await qt.report('done');
 })();
