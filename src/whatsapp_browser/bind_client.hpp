@@ -30,8 +30,8 @@ class BindTransport {
 };
 
 // The platform's HTTPS client: TLS with peer and host verification, total time-out bind_timeout,
-// redirects not followed, no cookies, https only. The proxy is the desktop's, found as the web
-// views find it on each request; nothing is read from the environment.
+// redirects not followed, no cookies, https only. The way out is what `proxies` gives for the
+// server on each request, as the web views ask theirs; no proxy variable is read here.
 class BindClient final : public BindTransport {
  public:
   struct Options {

@@ -31,9 +31,6 @@ class PermissionStore {
   // the origin cannot be stored or the file was not written.
   bool remember(std::string_view origin, SitePermission permission, bool allowed);
 
-  // Whether the file on disk is this store's to replace.
-  bool writable() const { return writable_; }
-
  private:
   struct Line {
     bool allowed;

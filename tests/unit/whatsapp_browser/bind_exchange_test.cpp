@@ -70,6 +70,12 @@ TEST_F(BindExchangeTest, ServerAnswersMapToTheirMessages) {
   }
 }
 
+TEST(BindClient, OnlyHttpsOrigins) {
+  for (const char* origin : {"http://127.0.0.1:1", "ftp://127.0.0.1", "127.0.0.1:443", ""}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(BindClient::create({origin, {}, nullptr}))) << origin;
+  }
+}
+
 TEST_F(BindExchangeTest, UntrustedCertificateIsNoResponse) {
   // The system's CAs do not know the test CA: verification must refuse the server.
   PaneHarness h(make_client(server_->origin(), {}));
