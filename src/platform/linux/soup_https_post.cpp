@@ -130,6 +130,17 @@ class SoupPoster final : public HttpsPoster {
 
     // The one limit for the whole exchange.
     Owned<GCancellable> cancellable(g_cancellable_new());
+    // Nothing older than TLS 1.2, whatever the TLS library would still accept: the connection is
+    // dropped before the request is written.
+    g_signal_connect(
+        message.get(), "network-event",
+        G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream* connection, gpointer c) {
+          if (event != G_SOCKET_CLIENT_TLS_HANDSHAKED || !G_IS_TLS_CONNECTION(connection)) return;
+          const auto version = g_tls_connection_get_protocol_version(G_TLS_CONNECTION(connection));
+          if (version != G_TLS_PROTOCOL_VERSION_TLS_1_2 && version != G_TLS_PROTOCOL_VERSION_TLS_1_3)
+            g_cancellable_cancel(static_cast<GCancellable*>(c));
+        }),
+        cancellable.get());
     GSource* deadline = g_timeout_source_new(static_cast<guint>(options_.timeout.count()));
     g_source_set_callback(
         deadline,

@@ -88,6 +88,14 @@ TEST_F(BindExchangeTest, WrongHostNameIsNoResponse) {
   EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
 }
 
+TEST(BindExchangeOldTls, TlsBelowOneTwoIsNoResponse) {
+  // The server speaks TLS 1.1 only, which the TLS library itself would still accept.
+  BindServer old({"--tls", "TLSv1.1"});
+  ASSERT_NE(old.port(), 0) << "the bind server did not start";
+  PaneHarness h(make_client(old.origin(), test_ca_dir + "/ca.pem"));
+  EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
+}
+
 TEST_F(BindExchangeTest, RefusedConnectionIsNoResponse) {
   // A port that was free a moment ago and has nobody listening.
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
