@@ -77,8 +77,9 @@ TEST(BindClient, OnlyHttpsOrigins) {
 }
 
 TEST_F(BindExchangeTest, UntrustedCertificateIsNoResponse) {
-  // The system's CAs do not know the test CA: verification must refuse the server.
-  PaneHarness h(make_client(server_->origin(), {}));
+  // The system's CAs do not know the test CA: verification must refuse the server. By another of
+  // its names than the other tests use, so that no TLS session they left can be resumed.
+  PaneHarness h(make_client("https://localhost:" + std::to_string(server_->port()), {}));
   EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
 }
 
