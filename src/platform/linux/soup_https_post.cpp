@@ -24,20 +24,12 @@ struct QuorinProxyDelegateClass {
   GObjectClass parent_class;
 };
 
-void quorin_proxy_delegate_iface_init(GProxyResolverInterface* iface);
-G_DEFINE_TYPE_WITH_CODE(QuorinProxyDelegate, quorin_proxy_delegate, G_TYPE_OBJECT,
-                        G_IMPLEMENT_INTERFACE(G_TYPE_PROXY_RESOLVER, quorin_proxy_delegate_iface_init))
+GType quorin_proxy_delegate_get_type();
 
 void quorin_proxy_delegate_finalize(GObject* object) {
   delete reinterpret_cast<QuorinProxyDelegate*>(object)->resolver;
-  G_OBJECT_CLASS(quorin_proxy_delegate_parent_class)->finalize(object);
+  G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
-
-void quorin_proxy_delegate_class_init(QuorinProxyDelegateClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = quorin_proxy_delegate_finalize;
-}
-
-void quorin_proxy_delegate_init(QuorinProxyDelegate* self) { self->resolver = nullptr; }
 
 gchar** delegate_lookup(GProxyResolver* resolver, const gchar* uri, GCancellable*, GError**) {
   auto* self = reinterpret_cast<QuorinProxyDelegate*>(resolver);
@@ -50,17 +42,12 @@ gchar** delegate_lookup(GProxyResolver* resolver, const gchar* uri, GCancellable
   return proxies;
 }
 
+// Answered at once: requests run on a thread of their own that may block (a PAC script).
 void delegate_lookup_async(GProxyResolver* resolver, const gchar* uri, GCancellable* cancellable,
                            GAsyncReadyCallback callback, gpointer data) {
   GTask* task = g_task_new(resolver, cancellable, callback, data);
-  g_task_set_task_data(task, g_strdup(uri), g_free);
-  // The program's resolver may block (a PAC script): off this thread.
-  g_task_run_in_thread(
-      task, +[](GTask* t, gpointer source, gpointer task_data, GCancellable* c) {
-        g_task_return_pointer(
-            t, delegate_lookup(G_PROXY_RESOLVER(source), static_cast<gchar*>(task_data), c, nullptr),
-            reinterpret_cast<GDestroyNotify>(g_strfreev));
-      });
+  g_task_return_pointer(task, delegate_lookup(resolver, uri, cancellable, nullptr),
+                        reinterpret_cast<GDestroyNotify>(g_strfreev));
   g_object_unref(task);
 }
 
@@ -68,11 +55,38 @@ gchar** delegate_lookup_finish(GProxyResolver*, GAsyncResult* result, GError** e
   return static_cast<gchar**>(g_task_propagate_pointer(G_TASK(result), error));
 }
 
-void quorin_proxy_delegate_iface_init(GProxyResolverInterface* iface) {
+void quorin_proxy_delegate_iface_init(gpointer g_iface, gpointer) {
+  auto* iface = static_cast<GProxyResolverInterface*>(g_iface);
   iface->is_supported = +[](GProxyResolver*) -> gboolean { return TRUE; };
   iface->lookup = delegate_lookup;
   iface->lookup_async = delegate_lookup_async;
   iface->lookup_finish = delegate_lookup_finish;
+}
+
+// Registered once, by whichever thread asks first (a C++ static rather than GLib's once-guard).
+GType quorin_proxy_delegate_get_type() {
+  static const GType type = [] {
+    const GTypeInfo info = {
+        .class_size = sizeof(QuorinProxyDelegateClass),
+        .base_init = nullptr,
+        .base_finalize = nullptr,
+        .class_init = +[](gpointer klass,
+                          gpointer) { G_OBJECT_CLASS(klass)->finalize = quorin_proxy_delegate_finalize; },
+        .class_finalize = nullptr,
+        .class_data = nullptr,
+        .instance_size = sizeof(QuorinProxyDelegate),
+        .n_preallocs = 0,
+        .instance_init = +[](GTypeInstance* self,
+                             gpointer) { reinterpret_cast<QuorinProxyDelegate*>(self)->resolver = nullptr; },
+        .value_table = nullptr,
+    };
+    const GType registered =
+        g_type_register_static(G_TYPE_OBJECT, "QuorinProxyDelegate", &info, GTypeFlags(0));
+    const GInterfaceInfo resolver = {quorin_proxy_delegate_iface_init, nullptr, nullptr};
+    g_type_add_interface_static(registered, G_TYPE_PROXY_RESOLVER, &resolver);
+    return registered;
+  }();
+  return type;
 }
 
 GProxyResolver* new_proxy_delegate(std::shared_ptr<ProxyResolver> resolver) {
