@@ -3,7 +3,7 @@
 # from the build host's own headers, each directory linked in alone so that no glibc header is on
 # the include path; GoogleTest is built from Debian's source package; ICU itself is the copy in
 # Windows (icu.dll), resolved at run time by the Windows layer. Not cross-built: the GTK shell,
-# the libcurl bind client and the simdjson-based assist command (see src/whatsapp_browser).
+# the libsoup bind client and the simdjson-based assist command (see src/whatsapp_browser).
 set(QUORIN_BUILD_SHELL OFF CACHE BOOL "" FORCE)
 set(QUORIN_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 

@@ -18,11 +18,15 @@ void external_hand_off(const url::Url& target, platform::ExternalOpener& opener)
 }
 
 void MainWindowPolicy::hand_off(const url::Url& target, bool user_gesture) {
+  // A gesture lifts the cap, whatever it then asks for.
+  if (user_gesture) scripted_hand_offs_ = 0;
   if (!may_hand_off(target)) return;
   if (!user_gesture) {
+    if (scripted_hand_offs_ >= scripted_hand_offs_per_document) return;
     const auto now = clock_();
     if (last_scripted_hand_off_ && now - *last_scripted_hand_off_ < scripted_hand_off_interval) return;
     last_scripted_hand_off_ = now;
+    ++scripted_hand_offs_;
   }
   external_hand_off(target, opener_);
 }
@@ -34,7 +38,8 @@ bool MainWindowPolicy::allow_navigation(std::string_view target, bool user_gestu
   return false;
 }
 
-void MainWindowPolicy::document_committed(std::string_view url) const {
+void MainWindowPolicy::document_committed(std::string_view url) {
+  scripted_hand_offs_ = 0;
   // Any document but the WhatsApp page ends the pane, a non-ERP one (about:blank) included.
   const auto parsed = url::parse(url);
   if (parsed && is_erp_url(*parsed) && is_whatsapp_path(parsed->pathname())) return;

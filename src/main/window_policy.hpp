@@ -35,7 +35,7 @@ class MainWindowPolicy {
   // handed off (see hand_off).
   bool allow_navigation(std::string_view target, bool user_gesture = false);
   // A new document has replaced the top-level one: leaving "/whatsapp" releases the pane.
-  void document_committed(std::string_view url) const;
+  void document_committed(std::string_view url);
   NewWindowDecision new_window(std::string_view target, bool user_gesture = false);
   // A download request; a finished download needs no decision.
   bool allow_download(std::string_view source) const;
@@ -43,6 +43,8 @@ class MainWindowPolicy {
   // Without a user's gesture a page (or any of its frames, whose requests the shell cannot tell
   // apart) gets at most one hand-off per this interval, so a script loop cannot flood the desktop.
   static constexpr std::chrono::milliseconds scripted_hand_off_interval{500};
+  // ...and at most this many per committed document; then none until a user's gesture.
+  static constexpr unsigned scripted_hand_offs_per_document = 3;
 
  private:
   void hand_off(const url::Url& target, bool user_gesture);
@@ -51,6 +53,7 @@ class MainWindowPolicy {
   std::function<void()> release_pane_;
   Clock clock_;
   std::optional<std::chrono::steady_clock::time_point> last_scripted_hand_off_;
+  unsigned scripted_hand_offs_ = 0;
 };
 
 }  // namespace quorin

@@ -1,5 +1,6 @@
 #pragma once
 // The HTTP side of the bind exchange: one POST of a JSON body to the ERP server's bind endpoint.
+#include "platform/https_post.hpp"
 #include "platform/proxy_resolver.hpp"
 
 #include <chrono>
@@ -18,16 +19,7 @@ inline constexpr std::chrono::milliseconds bind_timeout{8000};
 inline constexpr std::size_t bind_body_limit = 64 * 1024;
 
 // How far one request got.
-struct BindResponse {
-  enum class Stage {
-    no_response,  // failed before the final response head: connect, TLS, time-out, refusal
-    body_failed,  // the head arrived (status is valid) but the body could not be read whole
-    complete,     // status and body are valid
-  };
-  Stage stage = Stage::no_response;
-  long status = 0;
-  std::string body;
-};
+using BindResponse = platform::HttpsResponse;
 
 // What the pane needs from its HTTP client. post() blocks until the exchange ends, so callers
 // run it on the blocking pool; concurrent calls are allowed.
@@ -37,10 +29,9 @@ class BindTransport {
   virtual BindResponse post(const std::string& json_body) = 0;
 };
 
-// libcurl client: TLS with peer and host verification, total time-out bind_timeout, redirects
-// not followed, no cookie engine, https only. The proxy is the desktop's, as the web views use
-// it, looked up for the bind URL on each request; curl reads no proxy or netrc of its own from
-// the environment.
+// The platform's HTTPS client: TLS with peer and host verification, total time-out bind_timeout,
+// redirects not followed, no cookies, https only. The way out is what `proxies` gives for the
+// server on each request, as the web views ask theirs; no proxy variable is read here.
 class BindClient final : public BindTransport {
  public:
   struct Options {
@@ -52,16 +43,15 @@ class BindClient final : public BindTransport {
     std::shared_ptr<platform::ProxyResolver> proxies;
   };
 
-  // Fails with a description when libcurl cannot be initialised or refuses a setting.
+  // Fails with a description when the origin is not https or the CA file is unusable.
   static std::variant<std::unique_ptr<BindClient>, std::string> create(Options options);
 
   ~BindClient() override;
   BindResponse post(const std::string& json_body) override;
 
  private:
-  struct Impl;
-  explicit BindClient(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit BindClient(std::unique_ptr<platform::HttpsPoster> poster);
+  std::unique_ptr<platform::HttpsPoster> poster_;
 };
 
 }  // namespace quorin::whatsapp_browser

@@ -1,5 +1,5 @@
 // The pane with its production HTTP client; apart from the rest of the pane logic, which builds
-// and is tested without libcurl.
+// and is tested without the HTTPS client.
 #include "whatsapp_browser/browser_pane.hpp"
 
 #include "quorin/build_config.hpp"

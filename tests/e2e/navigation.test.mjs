@@ -28,11 +28,11 @@ test('navigations of the main window follow the policy', { timeout: 180_000 }, a
   }
   assert.equal(named(run, 'data-loaded').length, 0);
 
-  // Only https without credentials and mailto go to the default handler.
+  // Only https without credentials and mailto go to the default handler, three times at most
+  // from one document without a gesture: the other port's address is not handed off.
   assert.deepEqual(run.handoffs, [
     'https://other.example/page',
     'mailto:sales@quorin.example?subject=hello',
-    'https://erp.quorin.example:8443/',
     'https://other.example/page',  // the redirect's target
     'https://erp-quorin.example/',
   ]);

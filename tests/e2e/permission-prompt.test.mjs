@@ -56,3 +56,24 @@ test('after a restart a page reads the kept notification answer before it asks',
     rmSync(home, { recursive: true, force: true });
   }
 });
+
+test('a kept file that cannot be read is asked again and left as it was', { timeout: 180_000 }, async () => {
+  mkdirSync(workRoot, { recursive: true });
+  const home = mkdtempSync(join(workRoot, 'unreadable-home-'));
+  const kept = 'allow notifications https://web.whatsapp.com\nallow microphone https://web.whatsapp.com later\n';
+  try {
+    mkdirSync(join(home, profileFolder), { recursive: true });
+    writeFileSync(join(home, profileFolder, 'site-permissions'), kept);
+    const run = await runScenario('permission-unreadable', { timeout: 90, home, scenario: 'permission-prompt' });
+    const [result] = named(run, 'permission-prompt');
+    assert.ok(result, run.log);
+    // Nothing was answered from the file: both requests were asked, and answered.
+    assert.deepEqual(result.atLoad, ['permission at load: default']);
+    assert.deepEqual([result.notificationsAsked, result.microphoneAsked], [true, true]);
+    assert.deepEqual(result.first, ['notifications: granted', 'microphone: NotAllowedError']);
+    assert.equal(readFileSync(join(run.work, 'home', profileFolder, 'site-permissions'), 'utf8'), kept);
+    assert.equal(run.log.split('\n').filter((l) => l.includes('site permission answers could not be read')).length, 1, run.log);
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});

@@ -6,7 +6,7 @@
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #              [--home-from DIR] [--proxy-only] [--expect-handoffs N] [--expect-downloads N]
-#              [--input-method ibus]
+#              [--input-method ibus] [--socks-only]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -14,10 +14,12 @@
 # shown), quorin.log, quorin.rc, server.log, started-at (the launch's wall-clock time) and home/
 # (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
 # environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
-# tunnels it made. The run ends when a page reports "done" (or DIR/done appears), when the program
-# exits, or after the time-out; with --screenshot it ends once the picture is taken. Hand-offs and
-# downloads may land after the page's "done": with --expect-handoffs / --expect-downloads the run
-# waits (within its time-out) until that many have arrived.
+# tunnels it made. With --socks-only the host names resolve nowhere but in the desktop's SOCKS5
+# proxy (the environment's https_proxy), which logs its requests to proxy.jsonl. The run ends when
+# a page reports "done" (or DIR/done appears), when the program exits, or after the time-out; with
+# --screenshot it ends once the picture is taken. Hand-offs and downloads may land after the page's
+# "done": with --expect-handoffs / --expect-downloads the run waits (within its time-out) until
+# that many have arrived.
 # With --input-method ibus, GTK's input method is ibus with its plain US keyboard engine, so every
 # key goes through the input method's asynchronous round trip.
 set -euo pipefail
@@ -39,6 +41,7 @@ shift
 binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from= proxy_only=0
 expect_handoffs=0 expect_downloads=0
 input_method=
+socks_only=0
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -54,6 +57,7 @@ while (($#)); do
     --expect-handoffs) expect_handoffs=$2; shift 2 ;;
     --expect-downloads) expect_downloads=$2; shift 2 ;;
     --input-method) input_method=$2; shift 2 ;;
+    --socks-only) socks_only=1; shift ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -84,10 +88,12 @@ else
   printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
 fi
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
+# SOCKS5 only: no local name for the hosts at all (and no name server answers).
+((socks_only)) && printf '127.0.0.1 localhost\n::1 localhost\n' >"$work/etc/hosts"
 mount --bind "$work/etc/hosts" /etc/hosts
 [[ -e /etc/resolv.conf ]] && mount --bind "$work/etc/resolv.conf" "$(realpath /etc/resolv.conf)"
 
-# TLS: the system's trust plus the test CA, where WebKit and libcurl look for it.
+# TLS: the system's trust plus the test CA, where WebKit and GIO look for it.
 certs=$(dirname "$work")/test-ca
 bash "$root/tools/make-test-ca.sh" "$certs" "${hosts[@]}"
 cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/etc/ca-certificates.crt"
@@ -126,6 +132,13 @@ if ((proxy_only)); then
   node "$root/tools/fake-erp/connect-proxy.mjs" --log "$work/proxy.jsonl" >"$work/proxy.log" 2>&1 &
   for _ in $(seq 600); do grep -q '^listening' "$work/proxy.log" && break; sleep 0.1; done
   export https_proxy=http://127.0.0.1:3128 HTTPS_PROXY=http://127.0.0.1:3128
+fi
+
+if ((socks_only)); then
+  : >"$work/proxy.jsonl"
+  node "$root/tools/fake-erp/socks5-proxy.mjs" --log "$work/proxy.jsonl" >"$work/socks.log" 2>&1 &
+  for _ in $(seq 600); do grep -q '^listening' "$work/socks.log" && break; sleep 0.1; done
+  export https_proxy=socks5://127.0.0.1:1080 HTTPS_PROXY=socks5://127.0.0.1:1080
 fi
 
 if ((!user_display)); then

@@ -31,19 +31,22 @@ export const probe = process.env.QUORIN_SHELL_PROBE;
 // `proxyOnly`: the hosts are reachable only through the desktop's proxy (sandbox.sh --proxy-only).
 // `expect`: {handoffs, downloads}, how many the run waits for after the page's "done".
 // `inputMethod`: "ibus" makes it GTK's input method (sandbox.sh --input-method).
+// `socksOnly`: their names resolve only in the desktop's SOCKS5 proxy (sandbox.sh --socks-only).
+// `scenario`: the scenario file's name when it differs from the run's.
 export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, expect = {},
-                                          inputMethod } = {}) {
+                                          inputMethod, socksOnly = false, scenario: scenarioName = name } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
   const args = ['--binary', program, '--work', work, '--timeout', String(timeout)];
-  const scenario = join(here, 'scenarios', `${name}.js`);
+  const scenario = join(here, 'scenarios', `${scenarioName}.js`);
   if (existsSync(scenario)) args.push('--scenario', scenario);
   if (home) args.push('--home-from', home);
   if (proxyOnly) args.push('--proxy-only');
   if (expect.handoffs) args.push('--expect-handoffs', String(expect.handoffs));
   if (expect.downloads) args.push('--expect-downloads', String(expect.downloads));
   if (inputMethod) args.push('--input-method', inputMethod);
+  if (socksOnly) args.push('--socks-only');
   const code = await new Promise((resolve, reject) => {
     const child = spawn(join(here, 'sandbox.sh'), args, { stdio: ['ignore', 'ignore', 'pipe'] });
     running.add(child);

@@ -51,7 +51,7 @@ const files = {
 test('the package holds the program and its files, with dependencies read from the binary', () => {
   for (const path of Object.values(files)) assert.ok(existsSync(join(root, path)), path);
   const depends = ok('dpkg-deb', ['-f', deb, 'Depends']);
-  for (const lib of ['libwebkitgtk-6.0-4', 'libgtk-4-1', 'libsecret-1-0', 'libcurl4', 'libstdc++6']) {
+  for (const lib of ['libwebkitgtk-6.0-4', 'libgtk-4-1', 'libsecret-1-0', 'libsoup-3.0-0', 'libstdc++6']) {
     assert.match(depends, new RegExp(`(^|, )${lib.replace(/[.+]/g, '\\$&')} `), depends);
   }
   // apt resolves those dependencies (a simulation: nothing is installed).

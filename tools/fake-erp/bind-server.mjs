@@ -1,5 +1,6 @@
 // Serves only the bind endpoint over HTTPS, for the native tests.
 //   node bind-server.mjs --cert server.pem --key server-key.pem [--port 0] [--host 127.0.0.1]
+//                        [--tls TLSv1.1]   (speak only that TLS version)
 // Prints "listening <port>" on stdout once ready (port 0 picks a free one) and runs until it
 // receives SIGTERM or SIGINT, or its standard input closes.
 import { readFileSync } from 'node:fs';
@@ -14,6 +15,7 @@ const { values } = parseArgs({
     key: { type: 'string' },
     port: { type: 'string', default: '0' },
     host: { type: 'string', default: '127.0.0.1' },
+    tls: { type: 'string' },
   },
 });
 if (!values.cert || !values.key) {
@@ -21,7 +23,9 @@ if (!values.cert || !values.key) {
   process.exit(2);
 }
 
-const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key) }, (req, res) => {
+// An old version needs the old ciphers too.
+const only = values.tls ? { minVersion: values.tls, maxVersion: values.tls, ciphers: 'DEFAULT:@SECLEVEL=0' } : {};
+const server = https.createServer({ cert: readFileSync(values.cert), key: readFileSync(values.key), ...only }, (req, res) => {
   const path = new URL(req.url, 'https://localhost').pathname;
   if (path !== bindPath) {
     res.writeHead(404, { 'Content-Type': 'application/json' });

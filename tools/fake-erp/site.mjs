@@ -1,6 +1,7 @@
 // Pages of the fake ERP origin and of one unrelated host, for the end-to-end tests and the demo.
 import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { handleDownload } from './download-route.mjs';
 import { webProcessHook } from './web-processes.mjs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -336,10 +337,41 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
   if (feature && demoFeatures().includes(feature[1])) {
     return send(res, 200, 'text/javascript', readFileSync(new URL(feature[1], demoDir), 'utf8'));
   }
+  if (path === '/__download') return handleDownload(req, res, new URL(req.url, erpOrigin));
+  // What the desktop was asked so far, as the sandbox's stand-ins write it to the work folder: the
+  // notifications shown, the file manager's calls and the hand-offs.
+  if (path === '/__desktop') {
+    const lines = (name) => {
+      try {
+        return readFileSync(join(work, name), 'utf8').split('\n').filter(Boolean);
+      } catch {
+        return [];
+      }
+    };
+    const json = (name) => lines(name).map((l) => JSON.parse(l));
+    return send(res, 200, 'application/json', JSON.stringify({
+      notifications: json('notifications.jsonl'), fileManager: json('file-manager.jsonl'), handoffs: lines('handoffs.txt'),
+    }));
+  }
   if (host === otherHost) {
     if (path === '/frame') {
       return send(res, 200, 'text/html; charset=utf-8',
         `<!doctype html><title>other</title><script src="/__harness.js"></script><script>${otherFrame}</script><p>other host frame</p>`);
+    }
+    // A third-party frame that sends the top-level document elsewhere with a scripted form, every
+    // 100 ms, 30 times; then it tells the page embedding it.
+    if (path === '/flood') {
+      const round = (new URL(req.url, 'https://' + otherHost).searchParams.get('round') || '0').replace(/\D/g, '');
+      return send(res, 200, 'text/html; charset=utf-8',
+        `<!doctype html><title>flood</title><form target="_top" action="https://${otherHost}/flooded">
+         <input name="round" value="${round}"><input name="n"></form><script>
+         const form = document.forms[0];
+         let n = 0;
+         const timer = setInterval(() => {
+           form.n.value = String(++n);
+           form.submit();
+           if (n === 30) { clearInterval(timer); top.postMessage('flood-ended', '*'); }
+         }, 100);</script>`);
     }
     if (path.startsWith('/download/')) {
       return send(res, 200, 'text/csv', 'id,total\n1,2\n', { 'Content-Disposition': 'attachment; filename="other.csv"' });

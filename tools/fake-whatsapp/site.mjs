@@ -5,6 +5,7 @@
 // /__media/ (media.mjs).
 import { readFile } from 'node:fs/promises';
 
+import { handleDownload } from '../fake-erp/download-route.mjs';
 import { handleMedia } from './media.mjs';
 
 export const whatsappHost = 'web.whatsapp.com';
@@ -184,6 +185,7 @@ export async function handleWhatsapp(req, res) {
   const url = new URL(req.url, 'https://' + whatsappHost);
   const path = url.pathname;
   if (testRoute(req, res, path)) return;
+  if (path === '/__download') return handleDownload(req, res, url);
   if (path.startsWith('/__media/') && (await handleMedia(req, res, path))) return;
   if (path === '/' || path === '/index.html') {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });

@@ -4,6 +4,7 @@
 #include "platform/gtk/barrier.hpp"
 #include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/cutout_view.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/navigation_policy.hpp"
@@ -76,6 +77,7 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     std::error_code ignored;
     std::filesystem::create_directories(options.profile_directory, ignored);
     auto session = persistent_session(options.profile_directory);
+    connect_child_downloads(session.get());
     Ref<WebKitUserContentManager> content(webkit_user_content_manager_new());
     // The engine's default holds page-made audio engines "suspended" until a gesture.
     Ref<WebKitWebsitePolicies> policies(options.autoplay ? webkit_website_policies_new_with_policies(

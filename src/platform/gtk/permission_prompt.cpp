@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,8 @@ std::string question(const Request& r) {
 // The pending requests of one view, asked one at a time.
 class Prompt {
  public:
-  Prompt(GtkOverlay* overlay, const std::filesystem::path& profile_directory)
-      : overlay_(Ref<GtkOverlay>::add(overlay)), store_(profile_directory / store_file_name) {}
+  Prompt(GtkOverlay* overlay, std::shared_ptr<PermissionStore> store)
+      : overlay_(Ref<GtkOverlay>::add(overlay)), store_(std::move(store)) {}
   Prompt(const Prompt&) = delete;
   Prompt& operator=(const Prompt&) = delete;
   ~Prompt() {
@@ -61,8 +62,8 @@ class Prompt {
       r.permissions.push_back(SitePermission::notifications);
     } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
       // Device names, for a site the user let use a microphone or a camera.
-      const bool known = store_.answer(r.origin, SitePermission::microphone).value_or(false) ||
-                         store_.answer(r.origin, SitePermission::camera).value_or(false);
+      const bool known = store_->answer(r.origin, SitePermission::microphone).value_or(false) ||
+                         store_->answer(r.origin, SitePermission::camera).value_or(false);
       known ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
       return TRUE;
     }
@@ -94,7 +95,7 @@ class Prompt {
   bool answer_from_store(const Request& r) const {
     bool allowed = true;
     for (auto permission : r.permissions) {
-      const auto known = store_.answer(r.origin, permission);
+      const auto known = store_->answer(r.origin, permission);
       if (!known) return false;
       allowed = allowed && *known;
     }
@@ -144,7 +145,7 @@ class Prompt {
     if (queue_.empty()) return;
     auto r = std::move(queue_.front());
     queue_.pop_front();
-    for (auto permission : r.permissions) (void)store_.remember(r.origin, permission, allowed);
+    for (auto permission : r.permissions) (void)store_->remember(r.origin, permission, allowed);
     allowed ? webkit_permission_request_allow(r.request.get())
             : webkit_permission_request_deny(r.request.get());
     close_bar();
@@ -159,7 +160,7 @@ class Prompt {
   }
 
   Ref<GtkOverlay> overlay_;
-  PermissionStore store_;
+  std::shared_ptr<PermissionStore> store_;
   std::deque<Request> queue_;
   GtkWidget* bar_ = nullptr;
 };
@@ -171,16 +172,17 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 // Pages read Notification.permission without asking (WhatsApp decides from it whether to notify at
 // all), so every new web process starts with the kept answers of the latest child view's profile.
 // WebKit keeps these per web context, which all views share; one WhatsApp view exists at a time.
-std::filesystem::path& notification_profile() {
-  static std::filesystem::path directory;
-  return directory;
+std::shared_ptr<PermissionStore>& notification_store() {
+  static std::shared_ptr<PermissionStore> store;
+  return store;
 }
 
 void initialize_notification_permissions(WebKitWebContext* context, gpointer) {
   GList* allowed = nullptr;
   GList* blocked = nullptr;
-  const PermissionStore store(notification_profile() / store_file_name);
-  for (const auto& [origin, allow] : store.answers(SitePermission::notifications)) {
+  const auto store = notification_store();
+  for (const auto& [origin, allow] :
+       store ? store->answers(SitePermission::notifications) : std::vector<std::pair<std::string, bool>>{}) {
     if (auto* security_origin = webkit_security_origin_new_for_uri(origin.c_str())) {
       (allow ? allowed : blocked) = g_list_prepend(allow ? allowed : blocked, security_origin);
     }
@@ -194,12 +196,13 @@ void initialize_notification_permissions(WebKitWebContext* context, gpointer) {
 
 void connect_permission_prompt(WebKitWebView* view, GtkOverlay* overlay,
                                const std::filesystem::path& profile_directory) {
-  auto* prompt = new Prompt(overlay, profile_directory);
+  auto store = std::make_shared<PermissionStore>(profile_directory / store_file_name);
+  notification_store() = store;
+  auto* prompt = new Prompt(overlay, std::move(store));
   g_object_set_data_full(G_OBJECT(view), prompt_key, prompt,
                          [](gpointer p) { delete static_cast<Prompt*>(p); });
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), prompt);
 
-  notification_profile() = profile_directory;
   static WebKitWebContext* initialized = nullptr;
   if (auto* context = webkit_web_view_get_context(view); context != initialized) {
     initialized = context;

@@ -1,10 +1,10 @@
 #include "platform/gtk/permission_store.hpp"
 
+#include "platform/file_replace.hpp"
+
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <iostream>
 #include <system_error>
-#include <vector>
 
 namespace quorin::platform::gtk {
 
@@ -16,40 +16,56 @@ std::string_view name_of(SitePermission permission) {
   return permission_names[static_cast<size_t>(permission)];
 }
 
-struct Line {
-  bool allowed;
-  std::string permission;
-  std::string origin;
-};
-
-// Lines that do not parse are dropped: the file only ever holds what remember() wrote.
-std::vector<Line> read_lines(const std::filesystem::path& file) {
-  std::vector<Line> lines;
-  std::ifstream in(file);
-  std::string text;
-  while (std::getline(in, text)) {
-    std::istringstream fields(text);
-    std::string answer, permission, origin, extra;
-    if (!(fields >> answer >> permission >> origin) || (fields >> extra)) continue;
-    if (answer != "allow" && answer != "block") continue;
-    lines.push_back({answer == "allow", permission, origin});
-  }
-  return lines;
-}
-
-// An origin as WebKit serialises it has no white space; anything else is never stored.
-bool storable(std::string_view origin) {
-  if (origin.empty()) return false;
-  for (char c : origin) {
+// An origin as WebKit serialises it has no white space or control character; anything else is
+// never stored.
+bool storable(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
   }
   return true;
 }
 
+// The next field of `line` up to a single space, or nothing when there is none.
+std::optional<std::string_view> field(std::string_view& line, bool last) {
+  const auto end = last ? line.size() : line.find(' ');
+  if (end == std::string_view::npos) return std::nullopt;
+  const auto value = line.substr(0, end);
+  line.remove_prefix(last ? end : end + 1);
+  if (!storable(value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
+PermissionStore::PermissionStore(std::filesystem::path file) : file_(std::move(file)) {
+  std::string content;
+  const auto read = read_whole_file(file_, content);
+  if (read == FileRead::missing) return;
+  bool parsed = read == FileRead::ok;
+  std::string_view rest = content;
+  while (parsed && !rest.empty()) {
+    const auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.empty()) continue;
+    const auto answer = field(line, false);
+    const auto permission = field(line, false);
+    const auto origin = field(line, true);
+    if (!answer || !permission || !origin || (*answer != "allow" && *answer != "block")) {
+      parsed = false;
+      break;
+    }
+    lines_.push_back({*answer == "allow", std::string(*permission), std::string(*origin)});
+  }
+  if (parsed) return;
+  lines_.clear();
+  writable_ = false;
+  std::cerr << "quorin: " << permission_store_unreadable << " (" << file_.string() << ")" << std::endl;
+}
+
 std::optional<bool> PermissionStore::answer(std::string_view origin, SitePermission permission) const {
-  for (const auto& line : read_lines(file_)) {
+  for (const auto& line : lines_) {
     if (line.origin == origin && line.permission == name_of(permission)) return line.allowed;
   }
   return std::nullopt;
@@ -57,33 +73,29 @@ std::optional<bool> PermissionStore::answer(std::string_view origin, SitePermiss
 
 std::vector<std::pair<std::string, bool>> PermissionStore::answers(SitePermission permission) const {
   std::vector<std::pair<std::string, bool>> found;
-  for (auto& line : read_lines(file_)) {
-    if (line.permission == name_of(permission)) found.emplace_back(std::move(line.origin), line.allowed);
+  for (const auto& line : lines_) {
+    if (line.permission == name_of(permission)) found.emplace_back(line.origin, line.allowed);
   }
   return found;
 }
 
-bool PermissionStore::remember(std::string_view origin, SitePermission permission, bool allowed) const {
+bool PermissionStore::remember(std::string_view origin, SitePermission permission, bool allowed) {
   if (!storable(origin)) return false;
-  std::ostringstream out;
-  out << (allowed ? "allow" : "block") << ' ' << name_of(permission) << ' ' << origin << '\n';
-  for (const auto& line : read_lines(file_)) {
-    if (line.origin == origin && line.permission == name_of(permission)) continue;
-    out << (line.allowed ? "allow" : "block") << ' ' << line.permission << ' ' << line.origin << '\n';
+  std::erase_if(lines_, [&](const Line& line) {
+    return line.origin == origin && line.permission == name_of(permission);
+  });
+  lines_.insert(lines_.begin(), {allowed, std::string(name_of(permission)), std::string(origin)});
+  if (!writable_) return false;
+  std::string out;
+  for (const auto& line : lines_) {
+    out += line.allowed ? "allow " : "block ";
+    out += line.permission + ' ' + line.origin + '\n';
   }
   std::error_code error;
   std::filesystem::create_directories(file_.parent_path(), error);
   auto temporary = file_;
   temporary += ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out.str();
-    file.flush();
-    if (!file) return false;
-  }
-  std::filesystem::rename(temporary, file_, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
+  return replace_file(file_, temporary, out);
 }
 
 }  // namespace quorin::platform::gtk

@@ -39,13 +39,13 @@
     qt.step('refusals');
     await stays('https-other', 'https://other.example/page');
     await stays('mailto', 'mailto:sales@quorin.example?subject=hello');
+    await stays('redirect', '/redirect-other');
     await stays('http-other', 'http://other.example/page');
     await stays('other-port', 'https://erp.quorin.example:8443/');
     await stays('http-erp', 'http://erp.quorin.example/');
     await stays('user-info', 'https://user@erp.quorin.example/');
     await stays('password', 'https://:secret@erp.quorin.example/');
     await stays('data', 'data:text/html,<script>fetch("https://erp.quorin.example/__report",{method:"POST",body:JSON.stringify({name:"data-loaded"})})</script>');
-    await stays('redirect', '/redirect-other');
     await stays('local-page', 'file:///usr/share/quorin/web/index.html');
     await stays('about', 'about:version');
     // A blob: document made by this page is on the ERP origin.

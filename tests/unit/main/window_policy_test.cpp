@@ -112,6 +112,31 @@ TEST_F(PolicyFixture, ScriptedHandOffsAreThrottled) {
               ElementsAre("https://other.example/1", "https://other.example/clicked", "https://other.example/4"));
 }
 
+TEST_F(PolicyFixture, ScriptedHandOffsStopAfterThreePerDocument) {
+  const auto scripted = [&](int i) {
+    now += MainWindowPolicy::scripted_hand_off_interval;
+    return policy.allow_navigation("https://other.example/" + std::to_string(i));
+  };
+  for (int i = 1; i <= 5; ++i) EXPECT_FALSE(scripted(i));
+  EXPECT_EQ(opener.opened().size(), 3u);
+  // Neither refused nor unopenable requests lift the cap, nor does time.
+  now += std::chrono::hours(1);
+  EXPECT_EQ(policy.new_window("https://other.example/w"), NewWindowDecision::deny);
+  EXPECT_EQ(opener.opened().size(), 3u);
+  // A gesture always goes through and starts a new count.
+  EXPECT_FALSE(policy.allow_navigation("https://other.example/clicked", true));
+  for (int i = 6; i <= 9; ++i) EXPECT_FALSE(scripted(i));
+  EXPECT_EQ(opener.opened().size(), 7u);
+  // So does a new document.
+  policy.document_committed("https://erp.quorin.example/");
+  for (int i = 10; i <= 13; ++i) EXPECT_FALSE(scripted(i));
+  EXPECT_THAT(opener.opened(),
+              ElementsAre("https://other.example/1", "https://other.example/2", "https://other.example/3",
+                          "https://other.example/clicked", "https://other.example/6", "https://other.example/7",
+                          "https://other.example/8", "https://other.example/10", "https://other.example/11",
+                          "https://other.example/12"));
+}
+
 TEST_F(PolicyFixture, HandOffSendsTheSerialisedUrl) {
   // The parsed form goes out, not the page's spelling.
   EXPECT_FALSE(policy.allow_navigation("HTTPS://Other.Example/a b", true));
@@ -177,6 +202,34 @@ TEST(DownloadNames, NumberedBeforeTheExtension) {
       {"报价单.xlsx", 1, "报价单 (1).xlsx"},
   };
   for (const auto& [name, n, expected] : cases) EXPECT_EQ(platform::numbered_download_name(name, n), expected);
+}
+
+TEST(DownloadNames, LongNamesAreCutAtACharacterAndKeepTheirExtension) {
+  const std::string han = "报";  // three bytes
+  const std::string long_han = [&] {
+    std::string s;
+    for (int i = 0; i < 84; ++i) s += han;
+    return s;
+  }();  // 252 bytes
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"short.txt", "short.txt"},
+      {std::string(237, 'a'), std::string(237, 'a')},
+      {std::string(238, 'a'), std::string(237, 'a')},
+      {long_han + ".pdf", long_han.substr(0, 77 * 3) + ".pdf"},  // 231 of 233 bytes: no half character
+      {long_han + ".tar.gz", long_han.substr(0, 76 * 3) + ".tar.gz"},
+      {std::string(300, 'b') + ".tar.gz", std::string(230, 'b') + ".tar.gz"},
+      {"x." + std::string(300, 'e'), "x." + std::string(235, 'e')},  // no room for a stem: cut whole
+  };
+  for (const auto& c : cases) {
+    const auto fitted = platform::fitted_download_name(c.name);
+    EXPECT_EQ(fitted, c.expected) << c.name;
+    // The engine's temporary name of the last candidate still fits a file name.
+    EXPECT_LE(platform::numbered_download_name(fitted, 9999).size() + std::string_view(".wkdownload").size(), 255u);
+  }
 }
 
 TEST(ExternalHandOff, OnlyHttpsAndMailtoWithoutCredentials) {

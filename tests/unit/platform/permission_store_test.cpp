@@ -1,6 +1,10 @@
 #include "platform/gtk/permission_store.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +38,7 @@ class PermissionStoreTest : public ::testing::Test {
 };
 
 TEST_F(PermissionStoreTest, AnswersArePerOriginAndPermissionAndReplaceEarlierOnes) {
-  const PermissionStore store(file());
+  PermissionStore store(file());
   EXPECT_EQ(store.answer("https://web.whatsapp.com", SitePermission::microphone), std::nullopt);
 
   ASSERT_TRUE(store.remember("https://web.whatsapp.com", SitePermission::microphone, true));
@@ -53,28 +57,99 @@ TEST_F(PermissionStoreTest, AnswersArePerOriginAndPermissionAndReplaceEarlierOne
   ASSERT_TRUE(store.remember("https://web.whatsapp.com", SitePermission::microphone, false));
   EXPECT_EQ(store.answer("https://web.whatsapp.com", SitePermission::microphone), false);
   // The latest answer first, the others in their order.
+  const std::string expected =
+      "block microphone https://web.whatsapp.com\n"
+      "block microphone https://other.example\n"
+      "block notifications https://web.whatsapp.com\n";
+  EXPECT_EQ(contents(), expected);
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+
+  // Another store of the same profile reads what this one wrote, unknown permissions kept.
+  std::ofstream(file(), std::ios::app) << "allow geolocation https://other.example\n\n";
+  PermissionStore again(file());
+  EXPECT_EQ(again.answer("https://other.example", SitePermission::microphone), false);
+  ASSERT_TRUE(again.remember("https://b.example", SitePermission::camera, true));
   EXPECT_EQ(contents(),
-            "block microphone https://web.whatsapp.com\n"
-            "block microphone https://other.example\n"
-            "block notifications https://web.whatsapp.com\n");
+            "allow camera https://b.example\n" + expected + "allow geolocation https://other.example\n");
+}
+
+TEST_F(PermissionStoreTest, OriginsThatCouldBreakALineAreNeverStored) {
+  PermissionStore store(file());
+  for (const std::string& origin :
+       {std::string("https://a.example\nallow camera https://b.example"), std::string(""),
+        std::string("https://a .example"), std::string("https://a\t.example"),
+        std::string("https://a\x7f.example"), std::string("https://a\r")}) {
+    EXPECT_FALSE(store.remember(origin, SitePermission::microphone, true)) << origin;
+    EXPECT_EQ(store.answer(origin, SitePermission::microphone), std::nullopt) << origin;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+// A file this store cannot read, or one with a line that is not an answer, may hold answers it
+// does not understand: it is asked again and the file is left exactly as it is.
+TEST_F(PermissionStoreTest, AStoreItCannotReadIsNeverWrittenOver) {
+  const std::string foreign = "allow camera https://a.example\nallow microphone https://a.example extra\n";
+  const std::vector<std::string> unparsable = {
+      foreign,
+      "maybe camera https://a.example\n",
+      "allow camera\n",
+      "allow  camera https://a.example\n",
+      "allow camera https://a.example \n",
+  };
+  for (const auto& text : unparsable) {
+    std::filesystem::create_directories(file().parent_path());
+    std::ofstream(file(), std::ios::trunc) << text;
+    ::testing::internal::CaptureStderr();
+    PermissionStore store(file());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.answer("https://a.example", SitePermission::camera), std::nullopt) << text;
+    EXPECT_FALSE(store.remember("https://b.example", SitePermission::camera, true)) << text;
+    // Kept for this run all the same.
+    EXPECT_EQ(store.answer("https://b.example", SitePermission::camera), true) << text;
+    EXPECT_EQ(contents(), text);
+    EXPECT_NE(log.find("could not be read"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a.example"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  }
+
+  // A directory in the file's place cannot be read either; it stays.
+  std::filesystem::remove(file());
+  std::filesystem::create_directories(file() / "inside");
+  ::testing::internal::CaptureStderr();
+  PermissionStore store(file());
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store.remember("https://b.example", SitePermission::camera, true));
+  EXPECT_TRUE(std::filesystem::is_directory(file() / "inside"));
   EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
 }
 
-TEST_F(PermissionStoreTest, ForeignLinesAreDroppedAndOriginsWithSpacesNeverStored) {
-  std::filesystem::create_directories(file().parent_path());
-  std::ofstream(file()) << "allow microphone https://a.example extra\nmaybe camera https://a.example\n"
-                           "allow camera https://a.example\n\n";
-  const PermissionStore store(file());
-  EXPECT_EQ(store.answer("https://a.example", SitePermission::microphone), std::nullopt);
-  EXPECT_EQ(store.answer("https://a.example", SitePermission::camera), true);
+TEST_F(PermissionStoreTest, FailedWritesLeaveTheOldFileAndNoTemporary) {
+  PermissionStore store(file());
+  ASSERT_TRUE(store.remember("https://a.example", SitePermission::camera, true));
+  const std::string before = contents();
 
-  EXPECT_FALSE(
-      store.remember("https://a.example\nallow camera https://b.example", SitePermission::microphone, true));
-  EXPECT_FALSE(store.remember("", SitePermission::microphone, true));
-  EXPECT_EQ(store.answer("https://b.example", SitePermission::camera), std::nullopt);
+  // The rename fails: a non-empty directory takes the file's place after the store was read.
+  std::filesystem::rename(file(), dir_ / "saved");
+  std::filesystem::create_directories(file() / "inside");
+  EXPECT_FALSE(store.remember("https://b.example", SitePermission::camera, true));
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+  std::filesystem::remove_all(file());
+  std::filesystem::rename(dir_ / "saved", file());
 
-  ASSERT_TRUE(store.remember("https://b.example", SitePermission::notifications, true));
-  EXPECT_EQ(contents(), "allow notifications https://b.example\nallow camera https://a.example\n");
+  // The write fails half way (the file size limit): the truncated text never takes the file's place.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written =
+      store.remember("https://a-much-longer-origin.example", SitePermission::microphone, true);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(contents(), before);
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
 }
 
 }  // namespace

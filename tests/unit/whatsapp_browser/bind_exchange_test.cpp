@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+
 namespace quorin::whatsapp_browser::test {
 namespace {
 
@@ -68,15 +70,30 @@ TEST_F(BindExchangeTest, ServerAnswersMapToTheirMessages) {
   }
 }
 
+TEST(BindClient, OnlyHttpsOrigins) {
+  for (const char* origin : {"http://127.0.0.1:1", "ftp://127.0.0.1", "127.0.0.1:443", ""}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(BindClient::create({origin, {}, nullptr}))) << origin;
+  }
+}
+
 TEST_F(BindExchangeTest, UntrustedCertificateIsNoResponse) {
-  // The system's CAs do not know the test CA: verification must refuse the server.
-  PaneHarness h(make_client(server_->origin(), {}));
+  // The system's CAs do not know the test CA: verification must refuse the server. By another of
+  // its names than the other tests use, so that no TLS session they left can be resumed.
+  PaneHarness h(make_client("https://localhost:" + std::to_string(server_->port()), {}));
   EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
 }
 
 TEST_F(BindExchangeTest, WrongHostNameIsNoResponse) {
   // The certificate names 127.0.0.1 and localhost only; ::ffff:127.0.0.1 is neither.
   PaneHarness h(make_client("https://[::ffff:127.0.0.1]:" + std::to_string(server_->port()), test_ca_dir + "/ca.pem"));
+  EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
+}
+
+TEST(BindExchangeOldTls, TlsBelowOneTwoIsNoResponse) {
+  // The server speaks TLS 1.1 only, which the TLS library itself would still accept.
+  BindServer old({"--tls", "TLSv1.1"});
+  ASSERT_NE(old.port(), 0) << "the bind server did not start";
+  PaneHarness h(make_client(old.origin(), test_ca_dir + "/ca.pem"));
   EXPECT_EQ(h.bind(), failure(msg::service_unavailable));
 }
 
@@ -121,17 +138,26 @@ TEST_F(BindExchangeTest, TakesTheDesktopsProxyForTheBindUrl) {
   } cases[] = {
       {{"direct://"}, true},
       {{}, true},                         // the lookup failed: direct, as GIO itself does
-      {{"ftp://proxy.example:21"}, false},  // nothing curl can use: no way out
+      {{"ftp://proxy.example:21"}, false},  // no kind the network stack speaks: no way out
       {{"ftp://proxy.example:21", "direct://"}, true},
       {{nobody}, false},  // the proxy is really used: nobody listens there
-      {{nobody, "direct://"}, false},
+      {{nobody, "direct://"}, true},  // the next way out, as the web views try them
   };
   for (const auto& c : cases) {
     auto proxies = std::make_shared<FixedProxies>(c.answer);
     PaneHarness h(make_client(server_->origin(), test_ca_dir + "/ca.pem", proxies));
     EXPECT_EQ(h.bind(), c.binds ? success() : failure(msg::service_unavailable)) << ::testing::PrintToString(c.answer);
-    EXPECT_EQ(proxies->asked, std::vector<std::string>{server_->origin() + "/api/whatsapp/native/bind"});
+    // Asked for the server, as the views' network stack asks.
+    EXPECT_EQ(proxies->asked, std::vector<std::string>{server_->origin()});
   }
+
+  // The environment's proxy variables play no part when the desktop says direct.
+  const char* variables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* variable : variables) setenv(variable, nobody.c_str(), 1);
+  PaneHarness direct(make_client(server_->origin(), test_ca_dir + "/ca.pem",
+                                 std::make_shared<FixedProxies>(std::vector<std::string>{"direct://"})));
+  EXPECT_EQ(direct.bind(), success());
+  for (const char* variable : variables) unsetenv(variable);
 }
 
 TEST_F(BindExchangeTest, TicketsAppearInNoOutput) {

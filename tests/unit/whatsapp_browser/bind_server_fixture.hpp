@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <variant>
+#include <vector>
 
 extern char** environ;
 
@@ -25,7 +26,8 @@ inline const std::string test_ca_dir = QUORIN_TEST_CA_DIR;
 
 class BindServer {
  public:
-  BindServer() {
+  // `extra`: more options of the server's.
+  explicit BindServer(std::vector<std::string> extra = {}) {
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -34,10 +36,12 @@ class BindServer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string script = std::string(QUORIN_SOURCE_DIR) + "/tools/fake-erp/bind-server.mjs";
     const std::string cert = test_ca_dir + "/server.pem", key = test_ca_dir + "/server-key.pem";
-    const char* argv[] = {QUORIN_NODE_EXECUTABLE, script.c_str(), "--cert", cert.c_str(), "--key", key.c_str(),
-                          "--port", "0", nullptr};
+    std::vector<const char*> argv = {QUORIN_NODE_EXECUTABLE, script.c_str(), "--cert", cert.c_str(),
+                                     "--key",                key.c_str(),    "--port", "0"};
+    for (const auto& option : extra) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
     const int spawned =
-        posix_spawn(&pid_, QUORIN_NODE_EXECUTABLE, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn(&pid_, QUORIN_NODE_EXECUTABLE, &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
