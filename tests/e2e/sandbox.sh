@@ -6,6 +6,7 @@
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #              [--home-from DIR] [--proxy-only]
+#              [--erp-offline dns|refused] [--driver FILE] [--network-monitor NAME]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -13,7 +14,10 @@
 # shown), quorin.log, quorin.rc, server.log, started-at (the launch's wall-clock time) and home/
 # (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
 # environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
-# tunnels it made. The run ends when a page reports "done" (or DIR/done appears), when the program
+# tunnels it made. With --erp-offline the ERP host cannot be reached at start (its name does not
+# resolve, or nothing listens at its address); --driver FILE is a Node script started beside the
+# program with the work directory (it may bring the host back with erp-online.mjs); and
+# --network-monitor picks GIO's network monitor for the program. The run ends when a page reports "done" (or DIR/done appears), when the program
 # exits, or after the time-out; with --screenshot it ends once the picture is taken.
 set -euo pipefail
 
@@ -32,6 +36,7 @@ fi
 shift
 
 binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display=0 home_from= proxy_only=0
+erp_offline= driver= network_monitor=base
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -44,6 +49,9 @@ while (($#)); do
     --user-display) user_display=1; shift ;;
     --home-from) home_from=$(realpath "$2"); shift 2 ;;
     --proxy-only) proxy_only=1; shift ;;
+    --erp-offline) erp_offline=$2; shift 2 ;;
+    --driver) driver=$(realpath "$2"); shift 2 ;;
+    --network-monitor) network_monitor=$2; shift 2 ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -71,6 +79,13 @@ if ((proxy_only)); then
   printf '127.0.0.1 localhost\n127.0.0.3 %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
 else
   printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
+fi
+# The ERP host unreachable at start: no name, or an address nothing listens at.
+if [[ -n $erp_offline ]]; then
+  others=(web.whatsapp.com other.example)
+  printf '127.0.0.1 localhost %s\n::1 localhost\n' "${others[*]}" >"$work/etc/hosts"
+  [[ $erp_offline == refused ]] && printf '127.0.0.3 erp.quorin.example\n' >>"$work/etc/hosts"
+  printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts.online"
 fi
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
 mount --bind "$work/etc/hosts" /etc/hosts
@@ -181,8 +196,9 @@ run_session() {
     gdbus wait --session --timeout 10 org.freedesktop.Notifications >/dev/null 2>&1 || log "no notification service"
   fi
   echo "$EPOCHREALTIME" >"$work/started-at"  # wall-clock seconds at launch (the start-up benchmark)
-  "$binary" >"$work/quorin.log" 2>&1 &
+  GIO_USE_NETWORK_MONITOR=$network_monitor "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
+  [[ -n $driver ]] && node "$driver" "$work" >"$work/driver.log" 2>&1 &
   ((${#screenshot})) && shot_at=$((SECONDS + shot_delay))
   while kill -0 "$pid" 2>/dev/null; do
     [[ -e $work/done ]] && break
@@ -212,6 +228,6 @@ run_session() {
 }
 export -f run_session log
 notifier=$here/notification-service.py
-export work binary timeout screenshot shot_delay user_display notifier
+export work binary timeout screenshot shot_delay user_display notifier driver network_monitor
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

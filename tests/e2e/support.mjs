@@ -29,13 +29,18 @@ export const probe = process.env.QUORIN_SHELL_PROBE;
 
 // `home`: a directory whose files are copied into the run's fresh HOME before the program starts.
 // `proxyOnly`: the hosts are reachable only through the desktop's proxy (sandbox.sh --proxy-only).
-export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false } = {}) {
+// `erpOffline` ("dns" or "refused"), `driver` (a file in drivers/) and `networkMonitor`: see sandbox.sh.
+export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, scenario = name,
+                                          erpOffline, driver, networkMonitor } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
   const args = ['--binary', program, '--work', work, '--timeout', String(timeout)];
-  const scenario = join(here, 'scenarios', `${name}.js`);
-  if (existsSync(scenario)) args.push('--scenario', scenario);
+  const scenarioFile = join(here, 'scenarios', `${scenario}.js`);
+  if (existsSync(scenarioFile)) args.push('--scenario', scenarioFile);
+  if (erpOffline) args.push('--erp-offline', erpOffline);
+  if (driver) args.push('--driver', join(here, 'drivers', driver));
+  if (networkMonitor) args.push('--network-monitor', networkMonitor);
   if (home) args.push('--home-from', home);
   if (proxyOnly) args.push('--proxy-only');
   const code = await new Promise((resolve, reject) => {

@@ -215,7 +215,8 @@ addEventListener('DOMContentLoaded', async () => {
 // Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
 // and keep a screenshot in the run's work directory.
 //   POST /__x11 {click?: [x, y], keys?: "ctrl+a BackSpace", type?: "text", xdotool?: [ARG, ...],
-//                pixels?: [[x, y], ...], screenshot?: "NAME.png"}  ->  {pixels: ["srgb(r,g,b)", ...]}
+//                window?: "NAME", pixels?: [[x, y], ...], screenshot?: "NAME.png"}
+//     ->  {windows: N (visible windows named NAME), pixels: ["srgb(r,g,b)", ...]}
 // Done in that order. The sandbox starts its X server after this one, hence the fallback to its
 // display.
 async function x11(req, res, work) {
@@ -226,11 +227,16 @@ async function x11(req, res, work) {
   const env = { ...process.env, DISPLAY: process.env.DISPLAY || ':99' };
   const answer = {};
   try {
-    const { click, keys, type, xdotool, pixels, screenshot } = JSON.parse(body);
+    const { click, keys, type, xdotool, window, pixels, screenshot } = JSON.parse(body);
     if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', '1'], { env });
     if (keys) await run('xdotool', ['key', '--delay', '40', ...String(keys).split(/\s+/).filter(Boolean)], { env });
     if (type) await run('xdotool', ['type', '--delay', '40', String(type)], { env });
     if (Array.isArray(xdotool)) await run('xdotool', xdotool.map(String), { env });
+    if (window) {
+      // How many visible windows have this name (a dialog the program opened).
+      const found = await run('xdotool', ['search', '--onlyvisible', '--name', `^${window}$`], { env }).catch(() => ({ stdout: '' }));
+      answer.windows = found.stdout.split('\n').filter(Boolean).length;
+    }
     if (pixels) {
       const shot = join(tmpdir(), `quorin-x11-${process.pid}.png`);
       await run('import', ['-window', 'root', shot], { env });

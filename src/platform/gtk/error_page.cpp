@@ -62,7 +62,14 @@ void show_error_page(ErrorPageState& s, LoadFailure failure, const char* address
   s.address = address ? address : "";
   s.expected = true;
   if (s.log) s.log("main view: cannot load " + s.address + ": " + load_failure_text(failure));
-  webkit_web_view_load_uri(s.view, error_page_uri);
+  // From the loop: a load started while the failed one is still being torn down is dropped.
+  g_idle_add_once(
+      [](gpointer data) {
+        auto* view = static_cast<WebKitWebView*>(data);
+        if (auto* state = state_of(view); state && state->expected) webkit_web_view_load_uri(view, error_page_uri);
+        g_object_unref(view);
+      },
+      g_object_ref(s.view));
 }
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {

@@ -47,8 +47,11 @@
     await x11({ screenshot: 'spelling.png' });
     const correctUnderlined = reddish((await x11({ pixels: region(64, 120) })).pixels) > 0;
     // The context menu's first suggestion replaces the word.
+    const menuAt = screen(box.x + 60, box.y + box.height + 40);
+    const menuArea = () => x11({ pixels: [menuAt] }).then((a) => a.pixels?.[0]);
+    const noMenu = await menuArea();
     await x11({ xdotool: ['mousemove', ...screen(box.x + 20, box.y + 16), 'click', '3'] });
-    await sleep(800);
+    const menuShown = await waitFor(async () => (await menuArea()) !== noMenu, 5000);
     await x11({ screenshot: 'suggestions.png' });
     await x11({ keys: 'Down Return' });
     const corrected = await waitFor(() => text.value !== 'helo world ', 3000);
@@ -105,7 +108,7 @@
     await waitFor(() => innerWidth === width);
     removeEventListener('keydown', keep);
     await report('defaults-main', {
-      misspeltUnderlined, correctUnderlined, corrected, afterSuggestion, zoomed, found, typedIntoPage,
+      misspeltUnderlined, correctUnderlined, menuShown, corrected, afterSuggestion, zoomed, found, typedIntoPage,
       bubbleShown, bubbleHidden, kept, stillHere,
     });
     sessionStorage.setItem('qt-document', qt.documentId);
@@ -129,8 +132,8 @@
     qt.step('print');
     await x11({ click: screen(700, 500) });
     await x11({ keys: 'ctrl+p' });
-    // The print dialog is a window of its own; the run lists the windows when it ends.
-    await sleep(1500);
+    const printDialog = await waitFor(async () => (await x11({ window: 'Print' })).windows > 0);
+    await report('defaults-print', { printDialog });
     await report('done');
   }
 })();
