@@ -32,6 +32,22 @@ test('main view: spelling, zoom, find, link bubble, F5, Alt+Left and Ctrl+P', { 
   assert.equal(named(run, 'defaults-print')[0]?.printDialog, true);
 });
 
+test('WhatsApp view: spelling in the composer, zoom with the pane in place, F5', { timeout: 180_000 }, async () => {
+  const run = await runScenario('shell-defaults-pane', { timeout: 120 });
+  assert.deepEqual(named(run, 'pane-defaults-failed'), [], run.log);
+  const [pane] = named(run, 'pane-defaults');
+  assert.ok(pane, run.log);
+  assert.equal(pane.typed, 'helo world ');
+  assert.equal(pane.underlined, true);
+  assert.deepEqual([pane.zoomedIn, pane.restored], [true, true]);
+  // The pane's right and bottom edges: WhatsApp inside, the ERP page just outside, before and after.
+  assert.notEqual(pane.edgesBefore[0], pane.edgesBefore[1]);
+  assert.deepEqual(pane.edgesZoomed, pane.edgesBefore);
+  // Reloaded as the view command's "reload" does: hidden, both load events, shown again.
+  assert.deepEqual(pane.loadEvents, [false, true]);
+  assert.equal(pane.shownAgain, true);
+});
+
 const driverNotes = (run) =>
   existsSync(join(run.work, 'driver.jsonl'))
     ? readFileSync(join(run.work, 'driver.jsonl'), 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))

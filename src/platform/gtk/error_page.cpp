@@ -19,9 +19,9 @@ struct ErrorPageState {
   WebKitWebView* view = nullptr;
   std::function<void(const std::string&)> log;
   LoadFailure failure = LoadFailure::other;
-  std::string address;     // the load that failed
-  bool expected = false;   // the shell is loading the error page
-  bool showing = false;    // the error page is the committed document
+  std::string address;    // the load that failed
+  bool expected = false;  // the shell is loading the error page
+  bool showing = false;   // the error page is the committed document
   gulong network_handler = 0;
 };
 
@@ -66,30 +66,37 @@ void show_error_page(ErrorPageState& s, LoadFailure failure, const char* address
   g_idle_add_once(
       [](gpointer data) {
         auto* view = static_cast<WebKitWebView*>(data);
-        if (auto* state = state_of(view); state && state->expected) webkit_web_view_load_uri(view, error_page_uri);
+        if (auto* state = state_of(view); state && state->expected)
+          webkit_web_view_load_uri(view, error_page_uri);
         g_object_unref(view);
       },
       g_object_ref(s.view));
 }
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  return barrier("error page", [&]() -> gboolean {
-    auto* s = state_of(view);
-    const auto failure = classify(error);
-    if (!s || !failure || g_strcmp0(uri, error_page_uri) == 0) return FALSE;
-    show_error_page(*s, *failure, uri);
-    return TRUE;
-  }, FALSE);
+  return barrier(
+      "error page",
+      [&]() -> gboolean {
+        auto* s = state_of(view);
+        const auto failure = classify(error);
+        if (!s || !failure || g_strcmp0(uri, error_page_uri) == 0) return FALSE;
+        show_error_page(*s, *failure, uri);
+        return TRUE;
+      },
+      FALSE);
 }
 
 // No exception is offered: the page says the connection was stopped, and that is all.
 gboolean on_tls_failed(WebKitWebView* view, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer) {
-  return barrier("error page", [&]() -> gboolean {
-    auto* s = state_of(view);
-    if (!s) return FALSE;
-    show_error_page(*s, LoadFailure::tls, uri);
-    return TRUE;
-  }, FALSE);
+  return barrier(
+      "error page",
+      [&]() -> gboolean {
+        auto* s = state_of(view);
+        if (!s) return FALSE;
+        show_error_page(*s, LoadFailure::tls, uri);
+        return TRUE;
+      },
+      FALSE);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -115,10 +122,11 @@ void serve_error_page(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   auto* html = new std::string(error_page_html(s->failure, s->address));
-  GBytes* bytes = g_bytes_new_with_free_func(html->data(), html->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, html);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      html->data(), html->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, html);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), "text/html");
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
+                                   "text/html");
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
@@ -129,14 +137,14 @@ void connect_error_page(WebKitWebView* view, std::function<void(const std::strin
   static bool registered = false;
   if (!registered) {
     registered = true;
-    webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "quorin-error", serve_error_page,
-                                           nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "quorin-error",
+                                           serve_error_page, nullptr, nullptr);
   }
   auto* s = new ErrorPageState;
   s->view = view;
   s->log = std::move(log);
-  s->network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
-                                        G_CALLBACK(on_network_changed), s);
+  s->network_handler =
+      g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), s);
   g_object_set_data_full(G_OBJECT(view), state_key, s, [](gpointer p) {
     auto* state = static_cast<ErrorPageState*>(p);
     g_signal_handler_disconnect(g_network_monitor_get_default(), state->network_handler);

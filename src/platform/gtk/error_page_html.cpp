@@ -40,12 +40,23 @@ std::string html_text(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -70,13 +81,20 @@ std::string script_string(std::string_view text) {
 
 const char* load_failure_text(LoadFailure failure) {
   switch (failure) {
-    case LoadFailure::name_not_resolved: return "the server's name could not be resolved";
-    case LoadFailure::connection_refused: return "the connection was refused";
-    case LoadFailure::connection_reset: return "the connection was reset";
-    case LoadFailure::timed_out: return "the connection timed out";
-    case LoadFailure::tls: return "the secure connection failed";
-    case LoadFailure::no_network: return "the network is unreachable";
-    case LoadFailure::other: break;
+    case LoadFailure::name_not_resolved:
+      return "the server's name could not be resolved";
+    case LoadFailure::connection_refused:
+      return "the connection was refused";
+    case LoadFailure::connection_reset:
+      return "the connection was reset";
+    case LoadFailure::timed_out:
+      return "the connection timed out";
+    case LoadFailure::tls:
+      return "the secure connection failed";
+    case LoadFailure::no_network:
+      return "the network is unreachable";
+    case LoadFailure::other:
+      break;
   }
   return "the server could not be reached";
 }

@@ -6,7 +6,15 @@
 
 namespace quorin::platform::gtk {
 
-enum class LoadFailure { name_not_resolved, connection_refused, connection_reset, timed_out, tls, no_network, other };
+enum class LoadFailure {
+  name_not_resolved,
+  connection_refused,
+  connection_reset,
+  timed_out,
+  tls,
+  no_network,
+  other
+};
 
 // A short English description for the log.
 const char* load_failure_text(LoadFailure failure);

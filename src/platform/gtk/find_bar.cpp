@@ -76,7 +76,8 @@ GtkWidget* icon_button(const char* icon, const char* tooltip, GCallback clicked,
 }
 
 FindBar* make_bar(WebKitWebView* view, GtkOverlay* overlay) {
-  auto* f = new FindBar{view, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4), gtk_search_entry_new(), gtk_label_new("")};
+  auto* f = new FindBar{view, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4), gtk_search_entry_new(),
+                        gtk_label_new("")};
   g_object_set_data_full(G_OBJECT(f->bar), bar_key, f, [](gpointer p) { delete static_cast<FindBar*>(p); });
   gtk_widget_add_css_class(f->bar, "quorin-find-bar");
   g_object_set(f->entry, "placeholder-text", placeholder, nullptr);
@@ -84,9 +85,12 @@ FindBar* make_bar(WebKitWebView* view, GtkOverlay* overlay) {
   gtk_widget_add_css_class(f->count, "quorin-find-count");
   gtk_box_append(GTK_BOX(f->bar), f->entry);
   gtk_box_append(GTK_BOX(f->bar), f->count);
-  gtk_box_append(GTK_BOX(f->bar), icon_button("go-up-symbolic", "上一个", G_CALLBACK(+[](FindBar* b) { step(*b, false); }), f));
-  gtk_box_append(GTK_BOX(f->bar), icon_button("go-down-symbolic", "下一个", G_CALLBACK(+[](FindBar* b) { step(*b, true); }), f));
-  gtk_box_append(GTK_BOX(f->bar), icon_button("window-close-symbolic", "关闭", G_CALLBACK(+[](FindBar* b) { close_bar(*b); }), f));
+  gtk_box_append(GTK_BOX(f->bar), icon_button("go-up-symbolic", "上一个",
+                                              G_CALLBACK(+[](FindBar* b) { step(*b, false); }), f));
+  gtk_box_append(GTK_BOX(f->bar), icon_button("go-down-symbolic", "下一个",
+                                              G_CALLBACK(+[](FindBar* b) { step(*b, true); }), f));
+  gtk_box_append(GTK_BOX(f->bar), icon_button("window-close-symbolic", "关闭",
+                                              G_CALLBACK(+[](FindBar* b) { close_bar(*b); }), f));
 
   g_signal_connect_swapped(f->entry, "search-changed", G_CALLBACK(+[](FindBar* b) { search(*b); }), f);
   g_signal_connect_swapped(f->entry, "activate", G_CALLBACK(+[](FindBar* b) { step(*b, true); }), f);
@@ -96,20 +100,26 @@ FindBar* make_bar(WebKitWebView* view, GtkOverlay* overlay) {
   // Shift+Enter goes back; the entry itself would only activate.
   auto* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer b) -> gboolean {
-                     if ((keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter) || !(state & GDK_SHIFT_MASK)) return FALSE;
-                     step(*static_cast<FindBar*>(b), false);
-                     return TRUE;
-                   }),
-                   f);
+  g_signal_connect(
+      keys, "key-pressed",
+      G_CALLBACK(
+          +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer b) -> gboolean {
+            if ((keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter) || !(state & GDK_SHIFT_MASK))
+              return FALSE;
+            step(*static_cast<FindBar*>(b), false);
+            return TRUE;
+          }),
+      f);
   gtk_widget_add_controller(f->entry, keys);
 
   auto* controller = webkit_web_view_get_find_controller(view);
-  g_signal_connect_object(controller, "counted-matches", G_CALLBACK(+[](WebKitFindController*, guint n, gpointer bar) {
+  g_signal_connect_object(controller, "counted-matches",
+                          G_CALLBACK(+[](WebKitFindController*, guint n, gpointer bar) {
                             show_count(*static_cast<FindBar*>(g_object_get_data(G_OBJECT(bar), bar_key)), n);
                           }),
                           f->bar, GConnectFlags{});
-  g_signal_connect_object(controller, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, gpointer bar) {
+  g_signal_connect_object(controller, "failed-to-find-text",
+                          G_CALLBACK(+[](WebKitFindController*, gpointer bar) {
                             show_count(*static_cast<FindBar*>(g_object_get_data(G_OBJECT(bar), bar_key)), 0);
                           }),
                           f->bar, GConnectFlags{});
@@ -128,7 +138,8 @@ FindBar* make_bar(WebKitWebView* view, GtkOverlay* overlay) {
 
 void open_find_bar(WebKitWebView* view, GtkOverlay* overlay) {
   auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), bar_key));
-  FindBar* f = bar ? static_cast<FindBar*>(g_object_get_data(G_OBJECT(bar), bar_key)) : make_bar(view, overlay);
+  FindBar* f =
+      bar ? static_cast<FindBar*>(g_object_get_data(G_OBJECT(bar), bar_key)) : make_bar(view, overlay);
   raise_anchored(f->bar);
   gtk_widget_set_visible(f->bar, TRUE);
   gtk_widget_grab_focus(f->entry);

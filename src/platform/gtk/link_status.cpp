@@ -10,7 +10,8 @@ constexpr int bubble_max_chars = 120;
 
 void on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
   auto* bubble = GTK_WIDGET(data);
-  const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+  const char* link =
+      webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
   if (!link || !*link) {
     gtk_widget_set_visible(bubble, FALSE);
     return;

@@ -118,7 +118,8 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), w.get());
   connect_main_navigation_policy(WEBKIT_WEB_VIEW(web_view), w.get());
-  connect_error_page(WEBKIT_WEB_VIEW(web_view), [](const std::string& line) { std::cerr << "quorin: " << line << std::endl; });
+  connect_error_page(WEBKIT_WEB_VIEW(web_view),
+                     [](const std::string& line) { std::cerr << "quorin: " << line << std::endl; });
   connect_shell_keys(GTK_OVERLAY(overlay));
   add_view_defaults(WEBKIT_WEB_VIEW(web_view), GTK_OVERLAY(overlay),
                     {[view = WEBKIT_WEB_VIEW(web_view)] {

@@ -20,8 +20,8 @@ constexpr char view_key[] = "quorin-shell-view";
 constexpr char defaults_key[] = "quorin-view-defaults";
 constexpr char history_world[] = "quorin-shell";
 constexpr char history_handler[] = "quorinHistoryKey";
-constexpr GdkModifierType modifiers = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK |
-                                                                   GDK_SUPER_MASK | GDK_META_MASK);
+constexpr GdkModifierType modifiers = static_cast<GdkModifierType>(
+    GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK);
 // A touchpad scrolls in pixels; this much makes one zoom step.
 constexpr double pixels_per_zoom_step = 50;
 
@@ -49,7 +49,9 @@ struct Extras {
   double scrolled = 0;
 };
 
-Extras* extras_of(WebKitWebView* view) { return static_cast<Extras*>(g_object_get_data(G_OBJECT(view), defaults_key)); }
+Extras* extras_of(WebKitWebView* view) {
+  return static_cast<Extras*>(g_object_get_data(G_OBJECT(view), defaults_key));
+}
 
 // The view the focus is in, or that owns the focused widget.
 WebKitWebView* focused_view(GtkWidget* overlay) {
@@ -62,7 +64,9 @@ WebKitWebView* focused_view(GtkWidget* overlay) {
 
 void zoom(WebKitWebView* view, int direction) {
   const double level = webkit_web_view_get_zoom_level(view);
-  webkit_web_view_set_zoom_level(view, direction > 0 ? zoom_in(level) : direction < 0 ? zoom_out(level) : default_zoom);
+  webkit_web_view_set_zoom_level(view, direction > 0   ? zoom_in(level)
+                                       : direction < 0 ? zoom_out(level)
+                                                       : default_zoom);
 }
 
 // The same dialog as the page's window.print(); run from the loop, not from inside the key's
@@ -90,7 +94,8 @@ gboolean on_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType sta
   const guint key = gdk_keyval_to_lower(keyval);
   if ((ctrl || ctrl_shift) && (key == GDK_KEY_plus || key == GDK_KEY_equal || key == GDK_KEY_KP_Add)) {
     zoom(view, 1);
-  } else if ((ctrl || ctrl_shift) && (key == GDK_KEY_minus || key == GDK_KEY_underscore || key == GDK_KEY_KP_Subtract)) {
+  } else if ((ctrl || ctrl_shift) &&
+             (key == GDK_KEY_minus || key == GDK_KEY_underscore || key == GDK_KEY_KP_Subtract)) {
     zoom(view, -1);
   } else if (ctrl && (key == GDK_KEY_0 || key == GDK_KEY_KP_0)) {
     zoom(view, 0);
@@ -115,8 +120,8 @@ gboolean on_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType sta
 gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
   auto* view = WEBKIT_WEB_VIEW(data);
   auto* extras = extras_of(view);
-  if (!extras || (gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)) & modifiers) !=
-                     GDK_CONTROL_MASK)
+  if (!extras || (gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)) &
+                  modifiers) != GDK_CONTROL_MASK)
     return FALSE;
   const double notch =
       gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 1.0 : pixels_per_zoom_step;
@@ -139,12 +144,13 @@ void on_history_key(WebKitUserContentManager*, JSCValue* value, gpointer data) {
 }
 
 void add_history_keys(WebKitWebView* view, WebKitUserContentManager* content) {
-  if (!webkit_user_content_manager_register_script_message_handler(content, history_handler, history_world)) return;
+  if (!webkit_user_content_manager_register_script_message_handler(content, history_handler, history_world))
+    return;
   g_signal_connect_object(content, (std::string("script-message-received::") + history_handler).c_str(),
                           G_CALLBACK(on_history_key), view, GConnectFlags{});
-  WebKitUserScript* script =
-      webkit_user_script_new_for_world(history_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, history_world, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      history_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      history_world, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -172,7 +178,8 @@ void connect_shell_keys(GtkOverlay* overlay) {
 void add_view_defaults(WebKitWebView* view, GtkOverlay* overlay, ViewDefaults defaults) {
   add_style();
   auto* extras = new Extras{std::move(defaults), overlay};
-  g_object_set_data_full(G_OBJECT(view), defaults_key, extras, [](gpointer p) { delete static_cast<Extras*>(p); });
+  g_object_set_data_full(G_OBJECT(view), defaults_key, extras,
+                         [](gpointer p) { delete static_cast<Extras*>(p); });
   g_object_set_data(G_OBJECT(view), view_key, view);
   auto* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);

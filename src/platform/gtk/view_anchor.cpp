@@ -23,7 +23,8 @@ gboolean place_anchored(GtkOverlay* overlay, GtkWidget* widget, GdkRectangle* al
   int min_width = 0, width = 0, min_height = 0, height = 0;
   gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &min_width, &width, nullptr, nullptr);
   const int view_x = static_cast<int>(bounds.origin.x), view_y = static_cast<int>(bounds.origin.y);
-  const int view_width = static_cast<int>(bounds.size.width), view_height = static_cast<int>(bounds.size.height);
+  const int view_width = static_cast<int>(bounds.size.width),
+            view_height = static_cast<int>(bounds.size.height);
   width = std::max(min_width, std::min(width, view_width - 2 * margin));
   gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, &min_height, &height, nullptr, nullptr);
   allocation->width = width;
@@ -50,7 +51,8 @@ void anchor_to_view(GtkOverlay* overlay, GtkWidget* widget, WebKitWebView* view,
   gtk_overlay_add_overlay(overlay, widget);
   // Hidden with the view, and gone when the view leaves the overlay.
   g_signal_connect_object(view, "notify::visible", G_CALLBACK(+[](GObject* v, GParamSpec*, gpointer w) {
-                            if (!gtk_widget_get_visible(GTK_WIDGET(v))) gtk_widget_set_visible(GTK_WIDGET(w), FALSE);
+                            if (!gtk_widget_get_visible(GTK_WIDGET(v)))
+                              gtk_widget_set_visible(GTK_WIDGET(w), FALSE);
                           }),
                           widget, GConnectFlags{});
   g_signal_connect_object(view, "notify::parent", G_CALLBACK(+[](GObject* v, GParamSpec*, gpointer w) {

@@ -6,8 +6,8 @@ namespace quorin::platform::gtk {
 
 namespace {
 
-constexpr std::array steps{0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8, 0.9, 1.0, 1.1,
-                           1.25, 1.5,     1.75, 2.0, 2.5,     3.0,  4.0, 5.0};
+constexpr std::array steps{0.25, 1.0 / 3, 0.5,  2.0 / 3, 0.75, 0.8, 0.9, 1.0, 1.1,
+                           1.25, 1.5,     1.75, 2.0,     2.5,  3.0, 4.0, 5.0};
 // Levels read back from the engine are floats.
 constexpr double tolerance = 1e-3;
 
