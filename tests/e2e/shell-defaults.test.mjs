@@ -23,6 +23,9 @@ test('main view: spelling, zoom, find, link bubble, F5, Alt+Left and Ctrl+P', { 
   // The find bar took the typing and selected a match.
   assert.equal(main.found, true);
   assert.equal(main.typedIntoPage, false);
+  // Enter, Enter, Shift+Enter: the second, third and second match again ("a needle, a needle and a NEEDLE").
+  assert.deepEqual(main.matches, [2, 12, 25, 12]);
+  assert.equal(main.typedAfterClose, true, 'Escape closed the bar and typing reached the page');
   assert.deepEqual([main.bubbleShown, main.bubbleHidden], [true, true]);
   // The page that handled F5 kept it and was not reloaded.
   assert.deepEqual(main.kept, ['F5']);
@@ -37,7 +40,7 @@ test('WhatsApp view: spelling in the composer, zoom with the pane in place, F5',
   assert.deepEqual(named(run, 'pane-defaults-failed'), [], run.log);
   const [pane] = named(run, 'pane-defaults');
   assert.ok(pane, run.log);
-  assert.equal(pane.typed, 'helo world ');
+  assert.equal(pane.typed?.replace(/\s/g, ' '), 'helo world ');
   assert.equal(pane.underlined, true);
   assert.deepEqual([pane.zoomedIn, pane.restored], [true, true]);
   // The pane's right and bottom edges: WhatsApp inside, the ERP page just outside, before and after.

@@ -79,9 +79,22 @@
     await x11({ type: 'needle' });
     const found = await waitFor(() => String(getSelection()).toLowerCase() === 'needle');
     await x11({ screenshot: 'find-bar.png' });
-    await x11({ keys: 'Return Return' });
-    await x11({ keys: 'Escape' });
     const typedIntoPage = text.value !== before;
+    // Which of the three matches is selected, by its offset in the paragraph.
+    const at = () => getSelection().anchorOffset;
+    const matches = [at()];
+    for (const key of ['Return', 'Return', 'shift+Return']) {
+      const last = at();
+      await x11({ keys: key });
+      await waitFor(() => at() !== last, 3000);
+      matches.push(at());
+    }
+    await x11({ keys: 'Escape' });
+    // With the bar closed, typing reaches the page again.
+    await x11({ click: screen(box.x + 200, box.y + 40) });
+    await x11({ keys: 'End' });
+    await x11({ type: 'x' });
+    const typedAfterClose = await waitFor(() => text.value.endsWith('x'), 3000);
 
     // The link's address at the bottom-left while the pointer is on it.
     const corner = () => x11({ pixels: [screen(4, innerHeight - 6)] }).then((a) => a.pixels?.[0]);
@@ -108,7 +121,7 @@
     await waitFor(() => innerWidth === width);
     removeEventListener('keydown', keep);
     await report('defaults-main', {
-      misspeltUnderlined, correctUnderlined, menuShown, corrected, afterSuggestion, zoomed, found, typedIntoPage,
+      misspeltUnderlined, correctUnderlined, menuShown, corrected, afterSuggestion, zoomed, found, matches, typedIntoPage, typedAfterClose,
       bubbleShown, bubbleHidden, kept, stillHere,
     });
     sessionStorage.setItem('qt-document', qt.documentId);
