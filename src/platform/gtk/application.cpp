@@ -4,7 +4,6 @@
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/main_window.hpp"
-#include "platform/gtk/shell_defaults.hpp"
 #include "platform/gtk/ui_queue.hpp"
 
 #include <gtk/gtk.h>
@@ -64,7 +63,6 @@ class GtkApp final : public Application {
 std::variant<std::unique_ptr<Application>, std::string> create_application(const std::string& identifier) {
   if (!gtk_init_check()) return std::string("cannot open a display");
   if (!g_application_id_is_valid(identifier.c_str())) return "invalid application identifier: " + identifier;
-  enable_spell_checking();
   return std::unique_ptr<Application>(std::make_unique<GtkApp>(identifier));
 }
 

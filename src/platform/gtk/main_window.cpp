@@ -121,6 +121,7 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   connect_error_page(WEBKIT_WEB_VIEW(web_view),
                      [](const std::string& line) { std::cerr << "quorin: " << line << std::endl; });
   connect_shell_keys(GTK_OVERLAY(overlay));
+  enable_spell_checking_on_first_input(GTK_OVERLAY(overlay));
   add_view_defaults(WEBKIT_WEB_VIEW(web_view), GTK_OVERLAY(overlay),
                     {[view = WEBKIT_WEB_VIEW(web_view)] {
                        if (!retry_failed_load(view)) webkit_web_view_reload(view);

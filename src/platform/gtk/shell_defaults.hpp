@@ -23,8 +23,9 @@ void connect_shell_keys(GtkOverlay* overlay);
 // UI thread: `view`, laid in `overlay`, gets the defaults.
 void add_view_defaults(WebKitWebView* view, GtkOverlay* overlay, ViewDefaults defaults);
 
-// UI thread, once: spell checking in the desktop's languages (those with a dictionary installed)
-// and English (US), with suggestions in the context menu.
-void enable_spell_checking();
+// UI thread: spell checking in the desktop's languages (those with a dictionary installed) and
+// English (US), with suggestions in the context menu. The dictionaries cost tens of milliseconds
+// and several MiB, so they are loaded at the first key or button press in a window of `overlay`.
+void enable_spell_checking_on_first_input(GtkOverlay* overlay);
 
 }  // namespace quorin::platform::gtk

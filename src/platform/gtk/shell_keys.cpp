@@ -168,6 +168,48 @@ void add_style() {
 
 }  // namespace
 
+namespace {
+
+void enable_spell_checking() {
+  static bool enabled = false;
+  if (enabled) return;
+  enabled = true;
+  std::vector<std::string> locales;
+  for (const char* const* name = g_get_language_names(); name && *name; ++name) locales.emplace_back(*name);
+  const auto languages = spell_checking_languages(locales);
+  std::vector<const char*> list;
+  for (const auto& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  auto* context = webkit_web_context_get_default();
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+}
+
+}  // namespace
+
+void enable_spell_checking_on_first_input(GtkOverlay* overlay) {
+  auto* first = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(first, GTK_PHASE_CAPTURE);
+  g_signal_connect(first, "event",
+                   G_CALLBACK(+[](GtkEventControllerLegacy* controller, GdkEvent* event, gpointer) {
+                     const auto type = gdk_event_get_event_type(event);
+                     if (type != GDK_KEY_PRESS && type != GDK_BUTTON_PRESS) return FALSE;
+                     enable_spell_checking();
+                     // Removed from the loop: the controller is in the middle of its delivery.
+                     g_idle_add_once(
+                         [](gpointer c) {
+                           auto* self = GTK_EVENT_CONTROLLER(c);
+                           if (auto* widget = gtk_event_controller_get_widget(self))
+                             gtk_widget_remove_controller(widget, self);
+                           g_object_unref(self);
+                         },
+                         g_object_ref(controller));
+                     return FALSE;
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(GTK_WIDGET(overlay), first);
+}
+
 void connect_shell_keys(GtkOverlay* overlay) {
   add_style();
   auto* keys = gtk_event_controller_key_new();
@@ -187,18 +229,6 @@ void add_view_defaults(WebKitWebView* view, GtkOverlay* overlay, ViewDefaults de
   gtk_widget_add_controller(GTK_WIDGET(view), scroll);
   if (extras->defaults.history_keys) add_history_keys(view, extras->defaults.history_keys);
   add_link_status(view, overlay);
-}
-
-void enable_spell_checking() {
-  std::vector<std::string> locales;
-  for (const char* const* name = g_get_language_names(); name && *name; ++name) locales.emplace_back(*name);
-  const auto languages = spell_checking_languages(locales);
-  std::vector<const char*> list;
-  for (const auto& language : languages) list.push_back(language.c_str());
-  list.push_back(nullptr);
-  auto* context = webkit_web_context_get_default();
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
-  webkit_web_context_set_spell_checking_languages(context, list.data());
 }
 
 }  // namespace quorin::platform::gtk
