@@ -6,7 +6,7 @@
 #   sandbox.sh --binary FILE --work DIR [--scenario FILE] [--timeout SECONDS]
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #              [--home-from DIR] [--proxy-only]
-#              [--erp-offline dns|refused] [--driver FILE] [--network-monitor NAME]
+#              [--erp-offline dns|refused|tls] [--driver FILE] [--network-monitor NAME]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -15,7 +15,8 @@
 # (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
 # environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
 # tunnels it made. With --erp-offline the ERP host cannot be reached at start (its name does not
-# resolve, or nothing listens at its address); --driver FILE is a Node script started beside the
+# resolve, nothing listens at its address, or a server there shows a certificate nobody issued);
+# --driver FILE is a Node script started beside the
 # program with the work directory (it may bring the host back with erp-online.mjs); and
 # --network-monitor picks GIO's network monitor for the program. The run ends when a page reports "done" (or DIR/done appears), when the program
 # exits, or after the time-out; with --screenshot it ends once the picture is taken.
@@ -84,7 +85,7 @@ fi
 if [[ -n $erp_offline ]]; then
   others=(web.whatsapp.com other.example)
   printf '127.0.0.1 localhost %s\n::1 localhost\n' "${others[*]}" >"$work/etc/hosts"
-  [[ $erp_offline == refused ]] && printf '127.0.0.3 erp.quorin.example\n' >>"$work/etc/hosts"
+  [[ $erp_offline == refused || $erp_offline == tls ]] && printf '127.0.0.3 erp.quorin.example\n' >>"$work/etc/hosts"
   printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts.online"
 fi
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
@@ -124,6 +125,16 @@ server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$w
 node "$root/tools/fake-erp/server.mjs" "${server_args[@]}" >"$work/server.log" 2>&1 &
 for _ in $(seq 600); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
 grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
+
+if [[ $erp_offline == tls ]]; then
+  # A self-signed certificate for the ERP host: the TLS handshake fails on trust.
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=erp.quorin.example \
+    -addext subjectAltName=DNS:erp.quorin.example -keyout "$work/etc/untrusted-key.pem" \
+    -out "$work/etc/untrusted.pem" >/dev/null 2>&1
+  openssl s_server -quiet -accept 127.0.0.3:443 -cert "$work/etc/untrusted.pem" \
+    -key "$work/etc/untrusted-key.pem" -www >"$work/untrusted.log" 2>&1 &
+  for _ in $(seq 100); do ss -ltn | grep -q '127.0.0.3:443' && break; sleep 0.1; done
+fi
 
 if ((proxy_only)); then
   : >"$work/proxy.jsonl"

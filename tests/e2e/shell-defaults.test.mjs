@@ -64,6 +64,7 @@ for (const { name, offline, driver, monitor, reason, recovery } of [
   { name: 'offline-network', offline: 'dns', driver: 'network-back.mjs', monitor: 'netlink',
     reason: "the server's name could not be resolved", recovery: 'route-added' },
   { name: 'offline-refused', offline: 'refused', driver: 'observe.mjs', reason: 'the connection was refused' },
+  { name: 'offline-tls', offline: 'tls', driver: 'observe.mjs', reason: 'the secure connection failed' },
 ]) {
   test(`error page: ${name}`, { timeout: 180_000 }, async () => {
     const run = await runScenario(name, { timeout: 90, scenario: 'erp-offline', erpOffline: offline, driver, networkMonitor: monitor });
