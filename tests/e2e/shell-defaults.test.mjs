@@ -79,3 +79,15 @@ for (const { name, offline, driver, monitor, reason, recovery } of [
     assert.deepEqual([reached?.href, reached?.bridge, reached?.history], ['https://erp.quorin.example/', 'string', 1], run.log);
   });
 }
+
+test('error page: a dropped connection on the WhatsApp page; the page replaces it and the pane is released', { timeout: 180_000 }, async () => {
+  const run = await runScenario('error-page-pane', { timeout: 90, driver: 'pane-gone.mjs' });
+  const [open] = named(run, 'pane-open');
+  assert.equal(open?.ok, true, run.log);
+  assert.ok(open.listeners > 0);
+  const notes = driverNotes(run);
+  const failure = notes.find((n) => n.name === 'failure');
+  assert.deepEqual([failure?.address, failure?.reason], ['https://erp.quorin.example/reset-connection', 'the connection was reset'], run.log);
+  assert.ok(notes.find((n) => n.name === 'error-page')?.button);
+  assert.equal(notes.find((n) => n.name === 'pane')?.listeners, 0, 'the WhatsApp view was closed');
+});

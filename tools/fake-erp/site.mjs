@@ -282,6 +282,8 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
   if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
   if (path === '/__x11' && req.method === 'POST') return x11(req, res, work);
   if (path === '/__web-process' && req.method === 'POST') return webProcessHook(req, res);
+  // A connection the server drops without an answer.
+  if (path === '/reset-connection') return req.socket.destroy();
   if (path === '/download/report.csv') {
     return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
   }

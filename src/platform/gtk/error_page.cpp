@@ -39,6 +39,7 @@ std::optional<LoadFailure> classify(const GError* error) {
       case G_IO_ERROR_CONNECTION_REFUSED:
         return LoadFailure::connection_refused;
       case G_IO_ERROR_CONNECTION_CLOSED:  // also G_IO_ERROR_BROKEN_PIPE
+      case G_IO_ERROR_PARTIAL_INPUT:      // the connection ended before the answer
         return LoadFailure::connection_reset;
       case G_IO_ERROR_TIMED_OUT:
         return LoadFailure::timed_out;

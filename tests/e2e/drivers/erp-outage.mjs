@@ -1,6 +1,7 @@
-// Drivers for runs that start with the ERP host unreachable (sandbox.sh --erp-offline): wait for
-// the main view's error page on the screen, then bring the host back and let `recover` make the
-// program try again. Each step lands in DIR/driver.jsonl.
+// Drivers for runs where the main view fails to load an ERP page (the host unreachable from the
+// start, sandbox.sh --erp-offline, or a connection dropped): wait for the main view's error page
+// on the screen, then bring the host back and let `recover` make the program try again. Each step
+// lands in DIR/driver.jsonl.
 import { execFile } from 'node:child_process';
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -30,6 +31,7 @@ export async function outage(recover) {
   let box = null;
   for (let i = 0; i < 100 && !box; i += 1) box = await button().catch(() => null) ?? (await sleep(200), null);
   note('error-page', { button: box });
-  writeFileSync('/etc/hosts', readFileSync(join(work, 'etc/hosts.online')));
+  const online = join(work, 'etc/hosts.online');
+  if (existsSync(online)) writeFileSync('/etc/hosts', readFileSync(online));
   await recover({ box, note });
 }
