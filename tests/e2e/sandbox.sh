@@ -193,6 +193,8 @@ fi
 
 # navigator.onLine reads false without a default route unless GIO's plain monitor is used.
 export GIO_USE_NETWORK_MONITOR=base NO_AT_BRIDGE=1 GTK_A11Y=none
+# Another monitor when a run needs to see the network change.
+[[ $network_monitor != base ]] && export GIO_USE_NETWORK_MONITOR=$network_monitor
 # WebKit's own bubblewrap sandbox cannot nest inside these namespaces.
 export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
@@ -206,10 +208,11 @@ run_session() {
     /usr/bin/python3 "$notifier" "$work/notifications.jsonl" >"$work/notifier.log" 2>&1 &
     gdbus wait --session --timeout 10 org.freedesktop.Notifications >/dev/null 2>&1 || log "no notification service"
   fi
+  # A driver of the run, beside the program (it watches the program's log and the screen).
+  [[ -n $driver ]] && { node "$driver" "$work" >"$work/driver.log" 2>&1 & }
   echo "$EPOCHREALTIME" >"$work/started-at"  # wall-clock seconds at launch (the start-up benchmark)
-  GIO_USE_NETWORK_MONITOR=$network_monitor "$binary" >"$work/quorin.log" 2>&1 &
+  "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
-  [[ -n $driver ]] && node "$driver" "$work" >"$work/driver.log" 2>&1 &
   ((${#screenshot})) && shot_at=$((SECONDS + shot_delay))
   while kill -0 "$pid" 2>/dev/null; do
     [[ -e $work/done ]] && break
