@@ -13,6 +13,9 @@ packages=(
   # MP3 decoding in the engine's audio (decodebin and typefind from base; mpegaudioparse and
   # mpg123audiodec from good); sox and lame make the test and demo clips.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox lame
+  # Spell checking in the web views: the engine's spell-checker library and the English (US)
+  # dictionary; other languages' hunspell-* dictionaries are picked up when installed
+  libenchant-2-2 hunspell-en-us
   # The e2e sandbox's sound server (a silent output and microphone) and its stand-in for the
   # desktop's notification service
   pulseaudio python3-gi

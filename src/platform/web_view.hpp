@@ -109,6 +109,8 @@ struct ChildWebViewOptions {
   std::function<void(PageLoadEvent, const std::string& url)> page_load_handler;
   // UI thread: the view's web process has ended (crash, kill, memory limit).
   std::function<void(ProcessTermination)> process_terminated;
+  // UI thread: the user asked to reload the page (F5, Ctrl+R); without it the view reloads itself.
+  std::function<void()> reload_requested;
 };
 
 class Shell {

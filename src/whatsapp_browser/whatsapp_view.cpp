@@ -58,6 +58,31 @@ bool is_main_on_erp_page(const platform::WebView* caller) {
   return url && is_erp_url(*url);
 }
 
+// The reload of the view command, with view_lock held: `loaded` goes false at once and the view
+// stays hidden until the page has loaded and the ERP page shows it again.
+std::optional<std::string> reload_view(BrowserPane& pane, const std::shared_ptr<platform::WebView>& view,
+                                       const ViewLockGuard&) {
+  pane.loaded->store(false);
+  (void)pane.crashes->take_stalled();
+  if (!view) return std::nullopt;
+  return shell_request([&] {
+    view->hide();
+    view->reload();
+  });
+}
+
+// The user's reload (F5, Ctrl+R in the view) takes the same way as the command's, under
+// view_lock; background work, so failures are ignored.
+std::function<void()> user_reload(const ViewDependencies& deps) {
+  return [pane = deps.pane, &shell = deps.shell, &runtime = deps.runtime] {
+    runtime.spawn([pane, &shell]() -> asio::awaitable<void> {
+      const auto guard = co_await pane->view_lock.lock();
+      if (!guard) co_return;
+      (void)reload_view(*pane, shell.find_web_view(whatsapp_view_label), *guard);
+    });
+  };
+}
+
 // Waits, without holding a thread, until the UI thread has created the view; null on failure.
 asio::awaitable<std::shared_ptr<platform::WebView>> create_child_web_view(platform::Shell& shell,
                                                                        platform::ChildWebViewOptions options) {
@@ -106,6 +131,7 @@ asio::awaitable<Created> create_view(const ViewDependencies& deps, const std::st
   deps.pane->crashes->reset();
   options.process_terminated =
       make_crash_relay(deps.shell, main_view, deps.pane->loaded, deps.pane->crashes, deps.pane->clock());
+  options.reload_requested = user_reload(deps);
 
   // 3. and 4. The profile's own browser data, kept across views and runs.
   std::filesystem::path data_directory;
@@ -245,15 +271,7 @@ asio::awaitable<Result> whatsapp_view(std::shared_ptr<const ViewDependencies> de
 
   // 8.
   if (args.action == "reload") {
-    pane.loaded->store(false);
-    (void)pane.crashes->take_stalled();
-    if (view) {
-      if (auto error = shell_request([&] {
-            view->hide();
-            view->reload();
-          }))
-        co_return Result::fail(std::move(*error));
-    }
+    if (auto error = reload_view(pane, view, *view_guard)) co_return Result::fail(std::move(*error));
     co_return Result::ok(false);
   }
 

@@ -7,6 +7,7 @@
 #              [--screenshot FILE [--screenshot-after SECONDS]] [--tour] [--user-display]
 #              [--home-from DIR] [--proxy-only] [--expect-handoffs N] [--expect-downloads N]
 #              [--input-method ibus] [--socks-only]
+#              [--erp-offline dns|refused|tls] [--driver FILE] [--network-monitor NAME]
 #
 # Results land in DIR: reports.jsonl (what the pages reported), requests.jsonl (every request the
 # fake servers received), handoffs.txt (URLs handed to the default handler), windows.txt (the X
@@ -15,11 +16,15 @@
 # (the fresh HOME). With --proxy-only the hosts cannot be reached directly: the desktop's proxy (the
 # environment's https_proxy, as GIO reads it) is the only way out, and proxy.jsonl lists the
 # tunnels it made. With --socks-only the host names resolve nowhere but in the desktop's SOCKS5
-# proxy (the environment's https_proxy), which logs its requests to proxy.jsonl. The run ends when
-# a page reports "done" (or DIR/done appears), when the program exits, or after the time-out; with
-# --screenshot it ends once the picture is taken. Hand-offs and downloads may land after the page's
-# "done": with --expect-handoffs / --expect-downloads the run waits (within its time-out) until
-# that many have arrived.
+# proxy (the environment's https_proxy), which logs its requests to proxy.jsonl. With --erp-offline
+# the ERP host cannot be reached at start (its name does not resolve, nothing listens at its
+# address, or a server there shows a certificate nobody issued); --driver FILE is a Node script
+# started beside the program with the work directory (it may bring the host back with
+# erp-online.mjs); and --network-monitor picks GIO's network monitor for the program. The run ends
+# when a page reports "done" (or DIR/done appears), when the program exits, or after the time-out;
+# with --screenshot it ends once the picture is taken. Hand-offs and downloads may land after the
+# page's "done": with --expect-handoffs / --expect-downloads the run waits (within its time-out)
+# until that many have arrived.
 # With --input-method ibus, GTK's input method is ibus with its plain US keyboard engine, so every
 # key goes through the input method's asynchronous round trip.
 set -euo pipefail
@@ -42,6 +47,7 @@ binary= work= scenario= timeout=120 screenshot= shot_delay=8 tour=0 user_display
 expect_handoffs=0 expect_downloads=0
 input_method=
 socks_only=0
+erp_offline= driver= network_monitor=base
 while (($#)); do
   case $1 in
     --binary) binary=$(realpath "$2"); shift 2 ;;
@@ -58,6 +64,9 @@ while (($#)); do
     --expect-downloads) expect_downloads=$2; shift 2 ;;
     --input-method) input_method=$2; shift 2 ;;
     --socks-only) socks_only=1; shift ;;
+    --erp-offline) erp_offline=$2; shift 2 ;;
+    --driver) driver=$(realpath "$2"); shift 2 ;;
+    --network-monitor) network_monitor=$2; shift 2 ;;
     *) echo "sandbox.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -86,6 +95,13 @@ if ((proxy_only)); then
   printf '127.0.0.1 localhost\n127.0.0.3 %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
 else
   printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts"
+fi
+# The ERP host unreachable at start: no name, or an address nothing listens at.
+if [[ -n $erp_offline ]]; then
+  others=(web.whatsapp.com other.example)
+  printf '127.0.0.1 localhost %s\n::1 localhost\n' "${others[*]}" >"$work/etc/hosts"
+  [[ $erp_offline == refused || $erp_offline == tls ]] && printf '127.0.0.3 erp.quorin.example\n' >>"$work/etc/hosts"
+  printf '127.0.0.1 localhost %s\n::1 localhost\n' "${hosts[*]}" >"$work/etc/hosts.online"
 fi
 printf 'nameserver 127.0.0.1\n' >"$work/etc/resolv.conf"
 # SOCKS5 only: no local name for the hosts at all (and no name server answers).
@@ -126,6 +142,16 @@ server_args=(--cert "$certs/server.pem" --key "$certs/server-key.pem" --work "$w
 node "$root/tools/fake-erp/server.mjs" "${server_args[@]}" >"$work/server.log" 2>&1 &
 for _ in $(seq 600); do grep -q '^listening' "$work/server.log" && break; sleep 0.1; done
 grep -q '^listening' "$work/server.log" || { log "server did not start"; cat "$work/server.log" >&2; exit 1; }
+
+if [[ $erp_offline == tls ]]; then
+  # A self-signed certificate for the ERP host: the TLS handshake fails on trust.
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=erp.quorin.example \
+    -addext subjectAltName=DNS:erp.quorin.example -keyout "$work/etc/untrusted-key.pem" \
+    -out "$work/etc/untrusted.pem" >/dev/null 2>&1
+  openssl s_server -quiet -accept 127.0.0.3:443 -cert "$work/etc/untrusted.pem" \
+    -key "$work/etc/untrusted-key.pem" -www >"$work/untrusted.log" 2>&1 &
+  for _ in $(seq 100); do ss -ltn | grep -q '127.0.0.3:443' && break; sleep 0.1; done
+fi
 
 if ((proxy_only)); then
   : >"$work/proxy.jsonl"
@@ -199,6 +225,8 @@ fi
 
 # navigator.onLine reads false without a default route unless GIO's plain monitor is used.
 export GIO_USE_NETWORK_MONITOR=base NO_AT_BRIDGE=1 GTK_A11Y=none
+# Another monitor when a run needs to see the network change.
+[[ $network_monitor != base ]] && export GIO_USE_NETWORK_MONITOR=$network_monitor
 # WebKit's own bubblewrap sandbox cannot nest inside these namespaces.
 export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
@@ -239,6 +267,8 @@ run_session() {
     gdbus wait --session --timeout 10 org.freedesktop.Notifications >/dev/null 2>&1 || log "no notification service"
   fi
   start_input_method
+  # A driver of the run, beside the program (it watches the program's log and the screen).
+  [[ -n $driver ]] && { node "$driver" "$work" >"$work/driver.log" 2>&1 & }
   echo "$EPOCHREALTIME" >"$work/started-at"  # wall-clock seconds at launch (the start-up benchmark)
   "$binary" >"$work/quorin.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + timeout)) shot_at=0
@@ -284,6 +314,6 @@ start_input_method() {
 }
 export -f run_session keyring_ready landed log start_input_method
 notifier=$here/notification-service.py
-export work binary timeout screenshot shot_delay user_display notifier input_method expect_handoffs expect_downloads
+export work binary timeout screenshot shot_delay user_display notifier input_method expect_handoffs expect_downloads driver network_monitor
 dbus-run-session -- bash -c run_session >"$work/session.log" 2>&1
 log "finished"

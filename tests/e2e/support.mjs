@@ -33,14 +33,19 @@ export const probe = process.env.QUORIN_SHELL_PROBE;
 // `inputMethod`: "ibus" makes it GTK's input method (sandbox.sh --input-method).
 // `socksOnly`: their names resolve only in the desktop's SOCKS5 proxy (sandbox.sh --socks-only).
 // `scenario`: the scenario file's name when it differs from the run's.
+// `erpOffline` ("dns" or "refused"), `driver` (a file in drivers/) and `networkMonitor`: see sandbox.sh.
 export async function runScenario(name, { timeout = 60, program = binary, home, proxyOnly = false, expect = {},
-                                          inputMethod, socksOnly = false, scenario: scenarioName = name } = {}) {
+                                          inputMethod, socksOnly = false, scenario = name, erpOffline, driver,
+                                          networkMonitor } = {}) {
   const work = join(workRoot, name);
   rmSync(work, { recursive: true, force: true });
   const started = Date.now();
   const args = ['--binary', program, '--work', work, '--timeout', String(timeout)];
-  const scenario = join(here, 'scenarios', `${scenarioName}.js`);
-  if (existsSync(scenario)) args.push('--scenario', scenario);
+  const scenarioFile = join(here, 'scenarios', `${scenario}.js`);
+  if (existsSync(scenarioFile)) args.push('--scenario', scenarioFile);
+  if (erpOffline) args.push('--erp-offline', erpOffline);
+  if (driver) args.push('--driver', join(here, 'drivers', driver));
+  if (networkMonitor) args.push('--network-monitor', networkMonitor);
   if (home) args.push('--home-from', home);
   if (proxyOnly) args.push('--proxy-only');
   if (expect.handoffs) args.push('--expect-handoffs', String(expect.handoffs));

@@ -232,9 +232,10 @@ addEventListener('DOMContentLoaded', async () => {
 // Test hook: lets a scenario click and type on the sandbox's display, read pixels of a screenshot
 // and keep a screenshot in the run's work directory.
 //   POST /__x11 {clipboard?: {type, base64}, click?: [x, y], repeat?: N (clicks in a row, as a double click),
-//                menu?: [x, y], keys?: "ctrl+a BackSpace", type?: "text",
-//                drag?: {files?: [{name, base64}], uris?: [...], to: [x, y]}, pixels?: [[x, y], ...],
-//                screenshot?: "NAME.png"}  ->  {pixels: ["srgb(r,g,b)", ...], dragged?: true}
+//                menu?: [x, y], keys?: "ctrl+a BackSpace", type?: "text", xdotool?: [ARG, ...],
+//                window?: "NAME", drag?: {files?: [{name, base64}], uris?: [...], to: [x, y]},
+//                pixels?: [[x, y], ...], screenshot?: "NAME.png"}
+//     ->  {windows: N (visible windows named NAME), pixels: ["srgb(r,g,b)", ...], dragged?: true}
 // Done in that order; `menu` is a right-click. `clipboard` puts the bytes on the clipboard as that type (xclip serves
 // them); `drag` writes the files and drags them from the file manager's stand-in (at the screen's
 // top-left corner) to the point. The sandbox starts its X server after this one, hence the fallback to its
@@ -247,13 +248,19 @@ async function x11(req, res, work) {
   const env = { ...process.env, DISPLAY: process.env.DISPLAY || ':99' };
   const answer = {};
   try {
-    const { clipboard, click, repeat, menu, keys, type, drag, pixels, screenshot } = JSON.parse(body);
+    const { clipboard, click, repeat, menu, keys, type, xdotool, window, drag, pixels, screenshot } = JSON.parse(body);
     const again = repeat > 1 ? ['--repeat', String(repeat)] : [];
     if (clipboard) await setClipboard(clipboard, work, env);
     if (click) await run('xdotool', ['mousemove', ...click.map(String), 'click', ...again, '1'], { env });
     if (menu) await run('xdotool', ['mousemove', ...menu.map(String), 'click', '3'], { env });
     if (keys) await run('xdotool', ['key', '--delay', '40', ...String(keys).split(/\s+/).filter(Boolean)], { env });
     if (type) await run('xdotool', ['type', '--delay', '40', String(type)], { env });
+    if (Array.isArray(xdotool)) await run('xdotool', xdotool.map(String), { env });
+    if (window) {
+      // How many visible windows have this name (a dialog the program opened).
+      const found = await run('xdotool', ['search', '--onlyvisible', '--name', `^${window}$`], { env }).catch(() => ({ stdout: '' }));
+      answer.windows = found.stdout.split('\n').filter(Boolean).length;
+    }
     if (drag) answer.dragged = await dragFiles(drag, work, env);
     if (pixels) {
       const shot = join(tmpdir(), `quorin-x11-${process.pid}.png`);
@@ -384,6 +391,8 @@ export function handleErp(req, res, { host, path, scenario, tour = false, work }
   if (path === '/__scenario.js') return send(res, 200, 'text/javascript', scenario);
   if (path === '/__x11' && req.method === 'POST') return x11(req, res, work);
   if (path === '/__web-process' && req.method === 'POST') return webProcessHook(req, res);
+  // A connection the server drops without an answer.
+  if (path === '/reset-connection') return req.socket.destroy();
   if (path === '/download/report.csv') {
     return send(res, 200, 'text/csv', 'order,amount\nSO-1,100\n', { 'Content-Disposition': 'attachment; filename="report.csv"' });
   }

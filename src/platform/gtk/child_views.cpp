@@ -15,6 +15,7 @@
 #include "platform/gtk/popups.hpp"
 #include "platform/gtk/process_termination.hpp"
 #include "platform/gtk/user_presses.hpp"
+#include "platform/gtk/shell_defaults.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -105,6 +106,7 @@ void GtkShell::create_child_web_view(ChildWebViewOptions options,
     g_signal_connect(widget, "load-changed", G_CALLBACK(child_load_changed), hooks);
     g_signal_connect(widget, "load-failed", G_CALLBACK(child_load_failed_track), hooks);
     g_signal_connect(widget, "web-process-terminated", G_CALLBACK(child_process_terminated), hooks);
+    add_view_defaults(WEBKIT_WEB_VIEW(widget), parent->overlay(), {hooks->options.reload_requested, nullptr});
     // The view object outlives the widget's signals: both are dropped together on close.
     auto* url_target = new std::weak_ptr<GtkWebView>(view);
     g_signal_connect_data(widget, "notify::uri", G_CALLBACK(+[](WebKitWebView* w, GParamSpec*, gpointer data) {

@@ -2,6 +2,7 @@
 #include "platform/gtk/content_filter.hpp"
 
 #include "platform/gtk/barrier.hpp"
+#include "platform/gtk/error_page.hpp"
 
 #include <memory>
 #include <utility>
@@ -37,7 +38,9 @@ std::string top_level_rules(const std::string& origin) {
   // the origin's pages make carry the origin after "blob:".
   const std::string trigger = R"("resource-type":["document"],"load-context":["top-frame"],"url-filter-is-case-sensitive":true)";
   std::string rules = R"([{"trigger":{"url-filter":".*",)" + trigger + R"(},"action":{"type":"block"}})";
-  for (const auto& prefix : {origin + "/", "blob:" + origin + "/"}) {
+  // The shell's own error page (error_page.hpp) is let through too; the navigation policy admits
+  // it only when the shell itself loads it.
+  for (const auto& prefix : {origin + "/", "blob:" + origin + "/", std::string(error_page_uri)}) {
     rules += R"(,{"trigger":{"url-filter":)" + json_string(literal_pattern(prefix)) + "," + trigger +
              R"(},"action":{"type":"ignore-previous-rules"}})";
   }

@@ -4,11 +4,15 @@
 #include "platform/gtk/barrier.hpp"
 #include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/error_page.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/network_session.hpp"
 #include "platform/gtk/page_calls.hpp"
 #include "platform/gtk/popups.hpp"
 #include "platform/gtk/process_termination.hpp"
+#include "platform/gtk/shell_defaults.hpp"
+
+#include <iostream>
 
 #include <utility>
 #include <vector>
@@ -82,9 +86,11 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   w->session = persistent_session(s.browser_data_directory);
   if (auto error = load_page_call_extension(s.page_origin)) return std::move(*error);
   w->content = Ref<WebKitUserContentManager>(webkit_user_content_manager_new());
+  // Never on the shell's own error page.
+  const char* const not_on[] = {error_page_pattern, nullptr};
   for (const auto& source : s.init_scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, not_on);
     webkit_user_content_manager_add_script(w->content.get(), script);
     webkit_user_script_unref(script);
   }
@@ -112,6 +118,15 @@ std::variant<std::unique_ptr<MainWindow>, std::string> open_main_window(GtkAppli
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), w.get());
   connect_main_navigation_policy(WEBKIT_WEB_VIEW(web_view), w.get());
+  connect_error_page(WEBKIT_WEB_VIEW(web_view),
+                     [](const std::string& line) { std::cerr << "quorin: " << line << std::endl; });
+  connect_shell_keys(GTK_OVERLAY(overlay));
+  enable_spell_checking_on_first_input(GTK_OVERLAY(overlay));
+  add_view_defaults(WEBKIT_WEB_VIEW(web_view), GTK_OVERLAY(overlay),
+                    {[view = WEBKIT_WEB_VIEW(web_view)] {
+                       if (!retry_failed_load(view)) webkit_web_view_reload(view);
+                     },
+                     w->content.get()});
   connect_main_popups(WEBKIT_WEB_VIEW(web_view), w.get());
   g_signal_connect(web_view, "notify::uri", G_CALLBACK(on_uri_changed), w.get());
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_process_terminated), w.get());

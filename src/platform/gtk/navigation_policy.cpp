@@ -8,6 +8,7 @@
 #include "platform/gtk/child_views.hpp"
 #include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/error_page.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/request_uri.hpp"
 
@@ -32,7 +33,8 @@ bool decided_elsewhere(const char* uri) {
   return s == "http" || s == "https" || s == "blob" || s == "data" || u == "about:srcdoc" || u == "about:blank";
 }
 
-gboolean main_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean main_decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     gpointer data) {
   auto* w = static_cast<MainWindow*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
@@ -42,6 +44,10 @@ gboolean main_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
       // A redirect keeps the gesture of the navigation it continues.
       if (!webkit_navigation_action_is_redirect(action)) w->last_navigation_gesture = gesture;
       w->last_navigation = uri;
+      if (is_expected_error_page(view, uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
       if (!decided_elsewhere(uri.c_str()) && !w->settings.navigation_hook(uri, gesture)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -58,6 +64,10 @@ gboolean main_decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
       const auto uri = request_uri(webkit_response_policy_decision_get_request(response_decision));
       const bool top_level = webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
       // Only what the filter let through gets here; the hook is asked again all the same.
+      if (top_level && is_expected_error_page(view, uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
       if (top_level && !w->settings.navigation_hook(uri, false)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;

@@ -11,10 +11,12 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace quorin::whatsapp_browser {
 namespace {
@@ -325,6 +327,25 @@ TEST_F(ViewCommandTest, ReloadHidesClearsTheFlagAndReloads) {
   shell.forget(std::string(whatsapp_view_label));
   grant_lease();
   expect_value(call(action("reload")), false);
+}
+
+TEST_F(ViewCommandTest, TheUsersReloadInTheViewTakesTheCommandsWay) {
+  const auto view = loaded_view();
+  expect_value(call(show_at(0, 0, 400, 300)), true);
+  ASSERT_TRUE(shell.created().back().reload_requested);
+  shell.created().back().reload_requested();  // F5 in the view: queued to the task runtime
+  const auto reloaded = [&] {
+    const auto calls = view->calls();
+    return calls.size() >= 2 &&
+           std::vector(calls.end() - 2, calls.end()) == std::vector<std::string>{"hide", "reload"};
+  };
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !reloaded() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(reloaded());
+  EXPECT_FALSE(pane->loaded->load());
+  expect_value(call(show_at(0, 0, 400, 300)), false);  // hidden until the page has loaded again
+  EXPECT_FALSE(view->visible());
 }
 
 TEST_F(ViewCommandTest, CrashedViewReloadsHiddenUntilTheThirdCrashInAMinute) {

@@ -1,0 +1,14 @@
+// The WhatsApp page with the pane open goes to an address whose connection the server drops: the
+// error page takes its place (a driver of the run watches what follows).
+(async () => {
+  if (location.pathname === '/' && qt.step() === '') {
+    qt.step('pane');
+    location.href = '/whatsapp';
+    return;
+  }
+  if (location.pathname !== '/whatsapp' || qt.step() !== 'pane') return;
+  const opened = await qt.openChat('basic');
+  const listeners = (await qt.whatsapp({ do: 'none' })).listeners;
+  await qt.report('pane-open', { ...opened, listeners });
+  location.href = '/reset-connection';
+})();
