@@ -1,8 +1,10 @@
 #include "platform/gtk/permission_store.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 
@@ -65,7 +67,7 @@ TEST_F(PermissionStoreTest, AnswersArePerOriginAndPermissionAndReplaceEarlierOne
   EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
 
   // Another store of the same profile reads what this one wrote, unknown permissions kept.
-  std::ofstream(file(), std::ios::app) << "allow geolocation https://other.example\n\n";
+  std::ofstream(file(), std::ios::app | std::ios::binary) << "allow geolocation https://other.example\n\n";
   PermissionStore again(file());
   EXPECT_EQ(again.answer("https://other.example", SitePermission::microphone), false);
   ASSERT_TRUE(again.remember("https://b.example", SitePermission::camera, true));
@@ -98,7 +100,7 @@ TEST_F(PermissionStoreTest, AStoreItCannotReadIsNeverWrittenOver) {
   };
   for (const auto& text : unparsable) {
     std::filesystem::create_directories(file().parent_path());
-    std::ofstream(file(), std::ios::trunc) << text;
+    std::ofstream(file(), std::ios::trunc | std::ios::binary) << text;
     ::testing::internal::CaptureStderr();
     PermissionStore store(file());
     const std::string log = ::testing::internal::GetCapturedStderr();
@@ -136,6 +138,7 @@ TEST_F(PermissionStoreTest, FailedWritesLeaveTheOldFileAndNoTemporary) {
   std::filesystem::remove_all(file());
   std::filesystem::rename(dir_ / "saved", file());
 
+#ifndef _WIN32
   // The write fails half way (the file size limit): the truncated text never takes the file's place.
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -150,6 +153,7 @@ TEST_F(PermissionStoreTest, FailedWritesLeaveTheOldFileAndNoTemporary) {
   EXPECT_FALSE(written);
   EXPECT_EQ(contents(), before);
   EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+#endif
 }
 
 }  // namespace
