@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import { named, runScenario } from './support.mjs';
 
 test('scripted hand-offs are rate-limited; a pop-up hands off its own; a click is a gesture through a redirect', { timeout: 180_000 }, async () => {
-  const run = await runScenario('handoffs');
+  const run = await runScenario('handoffs', { expect: { handoffs: 6 } });
   assert.ok(named(run, 'done').length, `scenario did not finish: ${JSON.stringify(run.reports)}\n${run.log}`);
   assert.equal(named(run, 'popup')[0].done, true);
   const [clicked] = named(run, 'clicked');

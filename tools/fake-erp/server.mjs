@@ -94,6 +94,14 @@ function handle(req, res) {
     res.end(existsSync(reports) ? readFileSync(reports) : '');
     return;
   }
+  // The URLs handed to the desktop's default handler so far (the sandbox's recorder writes them).
+  if (path === '/__handoffs' && req.method === 'GET') {
+    const file = join(values.work, 'handoffs.txt');
+    const handed = existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
+    res.end(JSON.stringify(handed));
+    return;
+  }
   if (path === '/__report') {
     if (req.method === 'OPTIONS') {
       res.writeHead(204, {

@@ -21,10 +21,11 @@ window.qt = (() => {
     fetch(reportUrl, { method: 'POST', headers: { 'Content-Type': 'application/json' },
                        body: JSON.stringify({ name, ...data, href: location.href }) }).catch(() => {});
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  // Resolves with the first truthy value of \`test()\` (polled), or null after \`ms\`.
+  // Resolves with the first truthy value of \`test()\` (polled), or null after \`ms\`. A test that
+  // throws (a request cut off by a navigation of the page, say) counts as not yet.
   const until = async (test, { ms = 30000, every = 100 } = {}) => {
     for (const end = Date.now() + ms; ; await sleep(every)) {
-      const value = await test();
+      const value = await Promise.resolve().then(test).catch(() => null);
       if (value) return value;
       if (Date.now() >= end) return null;
     }
@@ -32,6 +33,8 @@ window.qt = (() => {
   // The reports of this name that any page of the run has made so far.
   const reports = async (name) => (await (await fetch('${erpOrigin}/__reports', { cache: 'no-store' })).text())
     .split('\\n').filter(Boolean).map((line) => JSON.parse(line)).filter((r) => r.name === name);
+  // The URLs handed to the desktop's default handler so far.
+  const handoffs = async () => (await fetch('${erpOrigin}/__handoffs', { cache: 'no-store' })).json();
   // Resolves once \`count\` reports of this name have been made (null after \`ms\`).
   const reported = (name, count = 1, ms) => until(async () => {
     const seen = await reports(name);
@@ -105,7 +108,7 @@ window.qt = (() => {
     }
     return location.pathname === '/whatsapp' && step() === 'bench' ? 'product' : null;
   };
-  return { report, sleep, until, reports, reported, step, settle, documentId, nextLoad, whatsapp, openChat, x11, screenOffset, benchProgram };
+  return { report, sleep, until, reports, reported, handoffs, step, settle, documentId, nextLoad, whatsapp, openChat, x11, screenOffset, benchProgram };
 })();
 `;
 

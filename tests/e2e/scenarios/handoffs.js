@@ -54,7 +54,7 @@
     window.open('mailto:tick@other.example');
     // The navigation the click starts stops this page's own requests, the click's answer among them.
     if (offset) await qt.x11({ click: [250 + offset[0], 250 + offset[1]] }).catch(() => {});
-    await qt.sleep(2000);
+    await qt.until(async () => (await qt.handoffs()).includes(other('page')), { ms: 20000 });
     await qt.report('clicked', { calibrated: Boolean(offset), path: location.pathname });
     await qt.report('done');
   }
