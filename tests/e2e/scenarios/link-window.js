@@ -24,9 +24,11 @@
   }
   // The menu opens at the pointer; its second entry is "Open Link in New Window".
   const openInNewWindow = async (x, y) => {
+    const entry = [offset[0] + x + 100, offset[1] + y + 53];
     await qt.x11({ menu: [offset[0] + x, offset[1] + y] });
-    await qt.sleep(800);
-    await qt.x11({ click: [offset[0] + x + 100, offset[1] + y + 53] });
+    // The menu is up once the white page no longer shows where its entry will be.
+    await qt.until(async () => (await qt.x11({ pixels: [entry] })).pixels?.[0] !== 'srgb(255,255,255)', { ms: 10000 });
+    await qt.x11({ click: entry });
   };
   // The outside link first: the ERP link's window then covers this one.
   const opened = async () => {
@@ -37,8 +39,10 @@
     return false;
   };
   await openInNewWindow(120, 312);
-  await qt.sleep(1500);  // a hand-off leaves nothing for the page to see
+  await qt.until(async () => (await qt.handoffs()).includes('https://other.example/linked-elsewhere'), { ms: 15000 });
   await openInNewWindow(120, 212);
   await opened();
+  // The window takes the page's title after the page has run.
+  await qt.until(async () => (await qt.x11({ window: 'Quorin ERP /linked-page' })).windows >= 1, { ms: 15000 });
   await qt.report('done');
 })();
