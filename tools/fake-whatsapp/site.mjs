@@ -28,8 +28,8 @@ export const resultStatusBody = `
 //                       for chat pages that define probes
 //   {do: "spin", ms}    keeps the page's process busy for `ms` (the ERP side's /__web-process
 //                       hook tells the processes apart by that)
-//   {do: "measure", selector} reports "whatsapp-measure" with the element's box, its text and the
-//                       page's CSS width (innerWidth)
+//   {do: "measure", selector} reports "whatsapp-measure" with the element's box, its text, whether
+//                       it has the keyboard focus and the page's CSS width (innerWidth)
 //   {do: "result", size} makes the logout status a string that gives an assist result text
 //                       of exactly `size` bytes ({"status":"..."}), reports "whatsapp-result"
 //   {do: "hold", name}  takes the global `name` for the page itself (a non-configurable member of
@@ -87,6 +87,7 @@ const testHooks = `
       const element = document.querySelector(selector);
       const r = element?.getBoundingClientRect();
       report('whatsapp-measure', { selector, innerWidth, text: element?.textContent ?? null,
+                                   focused: !!element && element === document.activeElement && document.hasFocus(),
                                    box: r ? { x: r.x, y: r.y, width: r.width, height: r.height } : null });
     },
     result({ size }) {

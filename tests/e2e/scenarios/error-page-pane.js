@@ -8,7 +8,8 @@
   }
   if (location.pathname !== '/whatsapp' || qt.step() !== 'pane') return;
   const opened = await qt.openChat('basic');
-  const listeners = (await qt.whatsapp({ do: 'none' })).listeners;
+  // The chat page's command stream connects once its script has run.
+  const listeners = await qt.until(async () => (await qt.whatsapp({ do: 'none' })).listeners, { ms: 15000 }) ?? 0;
   await qt.report('pane-open', { ...opened, listeners });
   location.href = '/reset-connection';
 })();

@@ -94,8 +94,14 @@
     const during = await settled((p) => p.outside === green && p.hole === green);
     const sizeDuring = size();
     mark = await now();
-    await x11({ keys: leave === 'escape' ? 'Escape' : 'q' });
-    const left = await next('input-fullscreen', { after: mark });
+    // The engine ignores an Escape while its own switch into fullscreen is still going on, which on
+    // a loaded machine can outlast the page's fullscreenchange: a user presses it again.
+    let left = null;
+    for (let presses = 0; presses < 3 && !left; presses += 1) {
+      await x11({ keys: leave === 'escape' ? 'Escape' : 'q' });
+      left = await next('input-fullscreen', { after: mark, ms: leave === 'escape' ? 4000 : 15000 });
+      if (leave !== 'escape') break;
+    }
     const after = await settled((p) => p.outside !== green && p.hole !== green && p.pane !== green);
     rounds.push({ leave, entered, during, sizeDuring, left, after, sizeAfter: size() });
   }

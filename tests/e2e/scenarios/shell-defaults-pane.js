@@ -47,6 +47,7 @@
 
   // Spelling in the composer.
   await x11({ click: screen(box.x + 10, box.y + box.height / 2) });
+  await waitFor(async () => (await measure(composer))?.focused);
   await x11({ type: 'helo world ' });
   const typed = (await measure(composer))?.text;
   const reddish = (pixels) => (pixels || []).filter((p) => {
