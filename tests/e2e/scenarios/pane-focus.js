@@ -52,7 +52,9 @@
   await qt.sleep(100);
   await x11({ click: composer });
   const moved = { result: await call };
-  await qt.sleep(300);
+  // The click has reached the composer (the page's own focus; the window's may still move).
+  let focusProbes = 0;
+  await qt.until(async () => (await probe(`focus-${focusProbes++}`))?.focused, { ms: 10000 });
   await x11({ type: 'abc' });
   for (let i = 0; i < 30 && !(moved.composer = await composerText(`moved-${i}`))?.endsWith('c'); ++i) await qt.sleep(100);
   moved.erp = field.value;
