@@ -5,6 +5,7 @@
 //   POST /__web-process {kill?: true, delayMs?: 250, sampleMs?: 800}
 //     -> {pid, processes: [{pid, cpu}], killedAt} (cpu: clock ticks gained), after `kill -9 pid`
 //        when asked (killedAt: the server's Date.now() then); pid is null when no process stood out
+//   POST /__web-process {killPid: N} -> {pid, killedAt}: kills that web process (one found before)
 //   POST /__web-process {history: true} -> {kills: [{pid, killedAt}]}, every kill so far, for a
 //        page whose own process was the one killed
 import { readdirSync, readFileSync } from 'node:fs';
@@ -35,12 +36,19 @@ export async function webProcessHook(req, res) {
   let body = '';
   req.setEncoding('utf8');
   for await (const chunk of req) body += chunk;
-  const { kill = false, history = false, delayMs = 250, sampleMs = 800 } = body ? JSON.parse(body) : {};
+  const { kill = false, killPid, history = false, delayMs = 250, sampleMs = 800 } = body ? JSON.parse(body) : {};
   const answer = (value) => {
     res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
     res.end(JSON.stringify(value));
   };
   if (history) return answer({ kills });
+  if (killPid) {
+    if (!webProcesses().has(killPid)) return answer({ pid: null, killedAt: null });
+    process.kill(killPid, 'SIGKILL');
+    const killedAt = Date.now();
+    kills.push({ pid: killPid, killedAt });
+    return answer({ pid: killPid, killedAt });
+  }
   await sleep(delayMs);
   const before = webProcesses();
   const gained = () => [...webProcesses()].filter(([pid]) => before.has(pid))

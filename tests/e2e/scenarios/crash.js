@@ -38,12 +38,16 @@
     return 0;
   };
   // `during`: started once the stand-in page is busy, so it is still in flight at the kill.
+  const webProcess = (request) => fetch('/__web-process', { method: 'POST', body: JSON.stringify(request) }).then((r) => r.json());
   const killWhatsapp = async (during) => {
     await command({ do: 'ping' });  // its command stream is connected
-    const killed = fetch('/__web-process', { method: 'POST', body: JSON.stringify({ kill: true }) }).then((r) => r.json());
     await command({ do: 'spin', ms: 6000 });  // longer than the hook may watch on a loaded machine
+    // The call in flight starts once the page is seen busy, so it cannot run before the spin does.
+    const found = await webProcess({ delayMs: 0 });
+    if (!found.pid) return { ...found, killedAt: null };
     const inFlight = during && during();
-    return { ...(await killed), inFlight: await inFlight };
+    const killed = await webProcess({ killPid: found.pid });
+    return { ...killed, processes: found.processes, inFlight: await inFlight };
   };
   const killSelf = async () => {
     fetch('/__web-process', { method: 'POST', body: JSON.stringify({ kill: true }) });
