@@ -174,7 +174,7 @@ if ((!user_display)); then
   Xvfb :99 -screen 0 1600x1000x24 -nolisten tcp -nolisten unix >"$work/xvfb.log" 2>&1 &
   export DISPLAY=:99
   # A loaded machine (parallel builds and tests) can take many seconds to bring Xvfb up.
-  for _ in $(seq 600); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 1200); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
   xwininfo -root >/dev/null 2>&1 || { log "Xvfb did not start"; cat "$work/xvfb.log" >&2; exit 1; }
 else
   export XAUTHORITY=$xauth_file

@@ -38,10 +38,19 @@
     }
     return false;
   };
-  await openInNewWindow(120, 312);
-  await qt.until(async () => (await qt.handoffs()).includes('https://other.example/linked-elsewhere'), { ms: 15000 });
-  await openInNewWindow(120, 212);
-  await opened();
+  // On a loaded machine the menu may take the click before it is ready for it: then nothing
+  // follows, the menu is closed and chosen again, as a user would.
+  const choose = async (x, y, followed) => {
+    for (let tries = 0; tries < 3; tries += 1) {
+      await openInNewWindow(x, y);
+      if (await followed()) return true;
+      await qt.x11({ keys: 'Escape' });
+    }
+    return false;
+  };
+  await choose(120, 312, () =>
+    qt.until(async () => (await qt.handoffs()).includes('https://other.example/linked-elsewhere'), { ms: 10000 }));
+  await choose(120, 212, opened);
   // The window takes the page's title after the page has run.
   await qt.until(async () => (await qt.x11({ window: 'Quorin ERP /linked-page' })).windows >= 1, { ms: 15000 });
   await qt.report('done');
